@@ -1,0 +1,36 @@
+// The export table: every function a host can reach, in one place. The
+// initialisation registers the variable-argument ones from it by name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "udf/udf.h"
+
+namespace udf::frame {
+
+enum class ArgList : uint8_t { Variable, Fixed };
+
+struct ExportInfo {
+  std::string_view name;     // exported name, exactly as hosts spell it
+  std::string_view registry; // upper-case name in the runtime ("" for fixed)
+  ArgList args;
+  uint32_t params;           // declared parameter count
+  RtTag result;              // NIL for the one that returns nothing
+  RtDynFn dynamic;           // the entry the runtime calls (variable lists)
+};
+
+inline constexpr auto kExports = std::to_array<ExportInfo>({
+    // text helpers
+    {"dummy", "DUMMY", ArgList::Variable, 0, RT_LONG, &dummy},
+    {"InsertUnderscore", "INSERTUNDERSCORE", ArgList::Variable, 1, RT_STRING, &InsertUnderscore},
+    // hex string helpers
+    {"UDF_GetReversedString", "", ArgList::Fixed, 1, RT_STRING, nullptr},
+    {"UDF_Char2Hex", "", ArgList::Fixed, 1, RT_STRING, nullptr},
+    {"UDF_Hex2Dec", "", ArgList::Fixed, 1, RT_LONG, nullptr},
+    // lifecycle
+    {"__VODLLClassInit", "", ArgList::Fixed, 0, RT_NIL, nullptr},
+});
+
+}  // namespace udf::frame

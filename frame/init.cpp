@@ -1,0 +1,93 @@
+// The once-only initialisation and the library's whole state: the attempt
+// counter and its registration with the runtime. A failed step ends the
+// attempt silently; the counter makes sure it is never tried again.
+#include <array>
+#include <cstdlib>
+
+#include "frame/exports.hpp"
+#include "frame/frame.hpp"
+
+namespace udf::frame {
+namespace {
+
+constexpr const char* kModuleName = "UDF-DLL";
+
+// The routines whose errors reach the handler, and the error record.
+constexpr std::array<const char*, 4> kSymbols = {"DBSELECTAREA", "DBINFO", "FIELDGET", "ERROR"};
+
+constexpr std::size_t count_dynamic() {
+  std::size_t n = 0;
+  for (const auto& e : kExports) n += e.args == ArgList::Variable ? 1 : 0;
+  return n;
+}
+
+constexpr auto make_dynamic_table() {
+  std::array<RtDynExport, count_dynamic()> table{};
+  std::size_t i = 0;
+  for (const auto& e : kExports) {
+    if (e.args == ArgList::Variable) table[i++] = {e.registry.data(), e.dynamic, e.params};
+  }
+  return table;
+}
+
+// The runtime keeps a pointer to this table for as long as we are registered.
+constexpr auto kDynamicTable = make_dynamic_table();
+
+// Not a lock: the host calls one export at a time.
+int g_attempts = 0;
+int32_t g_client = 0;
+
+void RT_CALL exit_through_library(int32_t code) {
+  if (g_client != 0) {
+    rt_client_unregister(g_client);
+    g_client = 0;
+  }
+  std::exit(code);
+}
+
+void attach() noexcept {
+  if (rt_services_start() != 0) return;
+  for (const char* name : kSymbols) {
+    if (rt_intern(name) == nullptr) return;
+  }
+  g_client = rt_client_register(kModuleName, kDynamicTable.data(),
+                                static_cast<uint32_t>(kDynamicTable.size()), &exit_through_library);
+  if (g_client == 0) return;
+  if (rt_declare_record("ERROR") != 0) return;
+
+  // The host's handler, and its settings, win; only a bare runtime gets ours.
+  RtUsual current = rt_error_handler(nullptr);
+  const bool has_handler = current.tag == RT_CODEBLOCK;
+  rt_clear(&current);
+  if (!has_handler) {
+    RtUsual fallback = rt_default_error_handler();
+    RtUsual previous = rt_error_handler(&fallback);
+    rt_clear(&previous);
+    rt_clear(&fallback);
+    rt_intl_from_os();
+  }
+}
+
+}  // namespace
+
+void ensure_init() noexcept {
+  if (g_attempts != 0) return;
+  g_attempts = 1;
+  attach();
+}
+
+bool init_attempted() noexcept { return g_attempts != 0; }
+bool registered() noexcept { return g_client != 0; }
+
+void on_unload() noexcept {
+  if (g_attempts == 0) return;
+  rt_client_detached(kModuleName);
+  if (g_client != 0) {
+    rt_client_unregister(g_client);
+    g_client = 0;
+  }
+}
+
+}  // namespace udf::frame
+
+extern "C" UDF_API void UDF_CALL __VODLLClassInit(void) { udf::frame::ensure_init(); }
