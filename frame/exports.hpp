@@ -13,12 +13,12 @@ namespace udf::frame {
 enum class ArgList : uint8_t { Variable, Fixed };
 
 struct ExportInfo {
-  std::string_view name;     // exported name, exactly as hosts spell it
-  std::string_view registry; // upper-case name in the runtime ("" for fixed)
+  std::string_view name;      // exported name, exactly as hosts spell it
+  std::string_view registry;  // upper-case name in the runtime ("" for fixed)
   ArgList args;
-  uint32_t params;           // declared parameter count
-  RtTag result;              // NIL for the one that returns nothing
-  RtDynFn dynamic;           // the entry the runtime calls (variable lists)
+  uint32_t params;  // declared parameter count
+  RtTag result;     // NIL for the one that returns nothing
+  RtDynFn dynamic;  // the entry the runtime calls (variable lists)
 };
 
 inline constexpr auto kExports = std::to_array<ExportInfo>({
