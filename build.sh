@@ -3,47 +3,68 @@
 #   ./build.sh demo    build, then show the functions on the sample tables
 #   ./build.sh test    build and run every test
 #   ./build.sh bench   optimised build, then the benchmarks
+#   ./build.sh windows cross-build the 32-bit Windows DLL, run every test under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils)
+# The Windows build: MinGW-w64 for i686, GoogleTest's sources (no MinGW
+# package exists), 32-bit Wine to run the tests, file to check the DLL.
+windows_packages=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32 file)
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# wine32 is an i386 package: the architecture must be known to dpkg first
+# (install_missing then runs apt-get update).
+add_i386() {
+  dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
   demo)
-    install_missing
+    install_missing "${packages[@]}"
     cmake --preset dev >/dev/null
     cmake --build --preset dev -j "$jobs"
     bash tools/demo.sh build/dev/bin/udf
     ;;
   test)
-    install_missing
+    install_missing "${packages[@]}"
     cmake --preset dev
     cmake --build --preset dev -j "$jobs"
     ctest --preset dev -j "$jobs"
     ;;
   bench)
-    install_missing
+    install_missing "${packages[@]}"
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done
     ;;
+  windows)
+    add_i386
+    install_missing "${windows_packages[@]}"
+    cmake --preset windows
+    cmake --build --preset windows -j "$jobs"
+    # The build boots the Wine prefix; its wineserver stops when this ends.
+    trap 'cmake/wine-run.sh --prefix build/windows/wine --stop' EXIT
+    ctest --preset windows -j "$jobs"
+    echo "Built: build/windows/bin/UDF-DLL.dll (with libudfrt.dll and udf.exe beside it)"
+    ;;
   *)
-    echo "usage: ./build.sh demo | test | bench" >&2
+    echo "usage: ./build.sh demo | test | bench | windows" >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "host/library.hpp"
 #include "host/literal.hpp"
 #include "udf/runtime.h"
@@ -348,6 +353,11 @@ int run_struct(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The same bytes as on Linux: --raw output unchanged, no CR before each LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage("a COMMAND is needed", kMainHelp);
   const std::string command = args.front();

@@ -1,7 +1,12 @@
 // The library as a host sees it: loaded by path, called by exported name.
 // Each test loads it afresh, so each sees the once-only initialisation anew.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -16,20 +21,37 @@ namespace {
 using DynFn = RtUsual (*)(uint32_t, const RtUsual*);
 using StrFn = RtUsual (*)(RtStrView);
 
+#if defined(_WIN32)
+void* load_library() { return LoadLibraryA(UDF_DLL_PATH); }
+void unload_library(void* h) { FreeLibrary(static_cast<HMODULE>(h)); }
+void* find_symbol(void* h, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(h), name));
+}
+std::string load_error() { return "error " + std::to_string(GetLastError()); }
+#else
+void* load_library() { return dlopen(UDF_DLL_PATH, RTLD_NOW | RTLD_LOCAL); }
+void unload_library(void* h) { dlclose(h); }
+void* find_symbol(void* h, const char* name) { return dlsym(h, name); }
+std::string load_error() {
+  const char* why = dlerror();
+  return why != nullptr ? why : "";
+}
+#endif
+
 class Loaded {
  public:
-  Loaded() : handle_(dlopen(UDF_DLL_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+  Loaded() : handle_(load_library()) {}
   Loaded(const Loaded&) = delete;
   Loaded& operator=(const Loaded&) = delete;
   ~Loaded() { unload(); }
   void unload() {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) unload_library(handle_);
     handle_ = nullptr;
   }
   [[nodiscard]] bool ok() const { return handle_ != nullptr; }
   template <class F>
   F fn(const char* name) const {
-    return reinterpret_cast<F>(dlsym(handle_, name));
+    return reinterpret_cast<F>(find_symbol(handle_, name));
   }
 
  private:
@@ -69,7 +91,7 @@ class LibraryTest : public ::testing::Test {
 
 TEST_F(LibraryTest, DummyGivesOneWhateverItIsPassed) {
   Loaded lib;
-  ASSERT_TRUE(lib.ok()) << dlerror();
+  ASSERT_TRUE(lib.ok()) << load_error();
   auto dummy = lib.fn<DynFn>("dummy");
   ASSERT_NE(dummy, nullptr);
   const RtUsual three[3] = {rt_long(1), rt_long(2), rt_long(3)};
@@ -212,6 +234,9 @@ TEST_F(LibraryTest, TheExitRoutineEndsRegistrationThenTheProcess) {
 }
 
 TEST_F(LibraryTest, OnlyTheExportsLeaveTheLibrary) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no nm for a DLL; tests/windows reads its export directory";
+#endif
   std::set<std::string> expected;
   for (const auto& e : udf::frame::kExports) expected.emplace(e.name);
   std::set<std::string> found;

@@ -1,0 +1,27 @@
+# Cross build for 32-bit Windows with Debian's MinGW-w64 (i686, posix
+# threads: GoogleTest needs std::thread and friends, which the win32 thread
+# model lacks). Test programs run under Wine, see cmake/wine-run.sh.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(UDF_MINGW_TRIPLET i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${UDF_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${UDF_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${UDF_MINGW_TRIPLET}-windres)
+set(CMAKE_OBJDUMP ${UDF_MINGW_TRIPLET}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${UDF_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# libgcc, libstdc++ and winpthread go into each binary, so a DLL or program
+# needs nothing beyond the system's own DLLs (KERNEL32, USER32, msvcrt).
+foreach(kind EXE SHARED MODULE)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static")
+endforeach()
+
+# Every test program (add_test, gtest discovery) runs through Wine, in a
+# prefix of the build tree's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;--prefix;${CMAKE_BINARY_DIR}/wine")

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine the way CTest needs it:
+#   wine-run.sh [--prefix DIR] PROGRAM.exe [ARG]...   run it
+#   wine-run.sh [--prefix DIR] --boot                 boot the prefix only
+#   wine-run.sh [--prefix DIR] --stop                 stop its wineserver
+# The prefix is DIR, else $WINEPREFIX, else ~/.wine. A new prefix boots once
+# (several seconds). Wine's helpers (wineserver, services, explorer) outlive
+# the program; they are started here with their output sent to /dev/null, so
+# none of them holds CTest's output pipe open after a test has ended.
+set -euo pipefail
+
+if [ "${1:-}" = "--prefix" ] && [ $# -ge 2 ]; then
+  export WINEPREFIX=$2
+  shift 2
+fi
+WINEPREFIX=${WINEPREFIX:-$HOME/.wine}
+# Wine takes only an absolute prefix.
+case "$WINEPREFIX" in /*) ;; *) WINEPREFIX=$PWD/$WINEPREFIX ;; esac
+export WINEPREFIX
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEARCH=win32
+# No Mono or Gecko prompts and no desktop menus: nothing here needs them.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
+# No display: a message box fails at once instead of waiting for a click.
+unset DISPLAY WAYLAND_DISPLAY
+
+start_server() {
+  # Lingers a minute after its last client, then ends by itself; returns at
+  # once when a server already runs for the prefix.
+  wineserver -p60 </dev/null >/dev/null 2>&1 || true
+}
+
+boot() {
+  mkdir -p "$WINEPREFIX"
+  # One boot at a time: CTest may start several tests at once on a new prefix.
+  exec 9>"$WINEPREFIX/.lock"
+  flock 9
+  start_server
+  if [ ! -f "$WINEPREFIX/.booted" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1
+    touch "$WINEPREFIX/.booted"
+  fi
+  flock -u 9
+  exec 9>&-
+}
+
+case "${1:-}" in
+  --boot) boot ;;
+  --stop) wineserver -k </dev/null >/dev/null 2>&1 || true ;;
+  "" | --*)
+    echo "usage: wine-run.sh [--prefix DIR] PROGRAM.exe [ARG]... | --boot | --stop" >&2
+    exit 2
+    ;;
+  *)
+    boot
+    exec wine "$@"
+    ;;
+esac

@@ -1,0 +1,221 @@
+// The runtime on Windows: files through the Win32 API, Windows error codes,
+// the user's locale and the default handler's message box.
+//
+// Files: a handle is the Win32 HANDLE. Reads and writes are positioned with
+// an OVERLAPPED offset on a synchronous handle, so the per-handle positions
+// that files.cpp keeps never depend on the OS file pointer. Files open with
+// read and write sharing, as DOS programs sharing a table expect.
+#include "os_win32.hpp"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "internal.hpp"
+#include "intl_format.hpp"
+#include "intl_win32.hpp"
+
+namespace udfrt::win32 {
+namespace {
+
+intptr_t failure() {
+  const DWORD code = GetLastError();
+  return -static_cast<intptr_t>(kOsCode |
+                                static_cast<int32_t>(code != 0 ? code : ERROR_GEN_FAILURE));
+}
+
+HANDLE as_handle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+
+OVERLAPPED at(int64_t offset) {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFU);
+  ov.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return ov;
+}
+
+intptr_t RT_CALL win_open(const char* os_path, int create, int writable) {
+  const DWORD access = GENERIC_READ | (writable != 0 ? GENERIC_WRITE : 0);
+  const HANDLE h =
+      CreateFileA(os_path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  create != 0 ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failure();
+  return reinterpret_cast<intptr_t>(h);
+}
+
+int RT_CALL win_close(intptr_t fd) {
+  return CloseHandle(as_handle(fd)) != 0 ? 0 : static_cast<int>(failure());
+}
+
+int64_t RT_CALL win_pread(intptr_t fd, void* buf, uint32_t count, int64_t offset) {
+  if (offset < 0) return -(kOsCode | ERROR_NEGATIVE_SEEK);
+  OVERLAPPED ov = at(offset);
+  DWORD got = 0;
+  if (ReadFile(as_handle(fd), buf, count, &got, &ov) == 0) {
+    // At or past the end a positioned read fails with this code: 0 bytes.
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return failure();
+  }
+  return got;
+}
+
+int64_t RT_CALL win_pwrite(intptr_t fd, const void* buf, uint32_t count, int64_t offset) {
+  if (offset < 0) return -(kOsCode | ERROR_NEGATIVE_SEEK);
+  OVERLAPPED ov = at(offset);
+  DWORD put = 0;
+  if (WriteFile(as_handle(fd), buf, count, &put, &ov) == 0) return failure();
+  return put;
+}
+
+int64_t RT_CALL win_size(intptr_t fd) {
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(as_handle(fd), &size) == 0) return failure();
+  return size.QuadPart;
+}
+
+// The Windows code for an errno value the runtime or a test's RtFileOps gave.
+int32_t from_errno(int32_t e) {
+  switch (e) {
+    case 0:
+      return 0;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM:
+    case EISDIR:  // what Windows says when a directory is opened as a file
+      return ERROR_ACCESS_DENIED;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EIO:
+      return ERROR_GEN_FAILURE;
+    case EBUSY:
+      return ERROR_SHARING_VIOLATION;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+const char* text_of(int32_t code) {
+  switch (code) {
+    case 0:
+      return "No error";
+    case ERROR_INVALID_FUNCTION:
+      return "Invalid function";
+    case ERROR_FILE_NOT_FOUND:
+      return "File not found";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_PATHNAME:
+      return "Path not found";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    case ERROR_ACCESS_DENIED:
+      return "Access denied";
+    case ERROR_INVALID_HANDLE:
+      return "Invalid handle";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return "Not enough memory";
+    case ERROR_INVALID_DRIVE:
+      return "Invalid drive";
+    case ERROR_WRITE_PROTECT:
+      return "Disk is write-protected";
+    case ERROR_NOT_READY:
+      return "Drive not ready";
+    case ERROR_WRITE_FAULT:
+      return "Write fault";
+    case ERROR_READ_FAULT:
+      return "Read fault";
+    case ERROR_GEN_FAILURE:
+      return "Read or write error";
+    case ERROR_SHARING_VIOLATION:
+      return "File in use";
+    case ERROR_LOCK_VIOLATION:
+      return "Lock violation";
+    case ERROR_HANDLE_EOF:
+      return "End of file";
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return "Disk full";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "File exists";
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NEGATIVE_SEEK:
+      return "Invalid argument";
+    case ERROR_INVALID_NAME:
+      return "Invalid file name";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "Path too long";
+    default:
+      return nullptr;
+  }
+}
+
+std::string locale_text(LCTYPE what) {
+  char buf[64] = {};
+  const int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, what, buf, static_cast<int>(sizeof buf));
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
+}  // namespace
+
+extern const RtFileOps kFileOps{&win_open, &win_close, &win_pread, &win_pwrite, &win_size};
+
+int32_t path_missing(const std::string& os_path) noexcept {
+  if (GetFileAttributesA(os_path.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+  return static_cast<int32_t>(-failure());
+}
+
+int32_t error_code(int32_t recorded) noexcept {
+  if ((recorded & kOsCode) != 0) return recorded & ~kOsCode;
+  return from_errno(recorded);
+}
+
+RtUsual error_text(int32_t code) noexcept {
+  if (const char* text = text_of(code)) return make_string(text);
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "Error %d", static_cast<int>(code));
+  return rt_string(buf, static_cast<uint32_t>(n));
+}
+
+int intl_from_user_locale(RtIntl& intl) noexcept {
+  return guarded(
+      [&] {
+        const std::string decimal = locale_text(LOCALE_SDECIMAL);
+        const std::string thousands = locale_text(LOCALE_STHOUSAND);
+        const std::string date = locale_text(LOCALE_SSHORTDATE);
+        const auto picture = date_picture_from_windows(date, sizeof intl.date_format - 1);
+        if (!picture) return -1;
+        std::memset(intl.date_format, 0, sizeof intl.date_format);
+        std::memcpy(intl.date_format, picture->data(), picture->size());
+        intl.decimal_sep = separator_byte(decimal, '.');
+        intl.thousands_sep = separator_byte(thousands, intl.thousands_sep);
+        return 0;
+      },
+      [] { return -1; });
+}
+
+bool show_error(const char* line) noexcept {
+  return MessageBoxA(nullptr, line, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL) != 0;
+}
+
+}  // namespace udfrt::win32
