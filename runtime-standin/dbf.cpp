@@ -1,0 +1,2 @@
+// DBF tables (filled in next).
+#include "internal.hpp"
