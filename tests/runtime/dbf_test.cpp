@@ -101,17 +101,17 @@ TEST_F(Tables, FieldValuesOfEveryRecord) {
   ASSERT_EQ(DbUseArea((kFixtures + "/people.dbf").c_str(), "p"), 1U);
   struct Row {
     const char* name;
-    int32_t age;
     double balance;
+    int32_t age;
     int32_t born;
     int active;
     int deleted;
   };
   const Row rows[] = {
-      {"Alice     ", 34, 1234.5, 19900315, 1, 0},
-      {"Bob       ", 0, 0.0, 0, 0, 0},  // blank number, date and logical
-      {"Carol     ", 51, 7.25, 19731231, 0, 1},
-      {"Dave      ", -7, -0.25, 20000101, 0, 0},
+      {"Alice     ", 1234.5, 34, 19900315, 1, 0},
+      {"Bob       ", 0.0, 0, 0, 0, 0},  // blank number, date and logical
+      {"Carol     ", 7.25, 51, 19731231, 0, 1},
+      {"Dave      ", -0.25, -7, 20000101, 0, 0},
   };
   uint32_t recno = 0;
   for (const Row& r : rows) {

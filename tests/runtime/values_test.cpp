@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -96,7 +97,7 @@ TEST(Values, StringsKeepZeroBytesAndAreTerminated) {
   char* out = nullptr;
   Owned filled(rt_string_alloc(3, &out));
   ASSERT_NE(out, nullptr);
-  std::memcpy(out, "xyz", 3);
+  std::copy_n("xyz", 3, out);
   EXPECT_EQ(str(*filled), "xyz");
   EXPECT_EQ(out[3], '\0');
 }
