@@ -3,7 +3,9 @@
 #   ./build.sh demo    build, then show the functions on the sample tables
 #   ./build.sh test    build and run every test
 #   ./build.sh bench   optimised build, then the benchmarks
-#   ./build.sh windows cross-build the 32-bit Windows DLL, run every test under Wine
+#   ./build.sh asan    every test under AddressSanitizer and UBSan
+#   ./build.sh valgrind  the test programs of the dev build under valgrind
+#   ./build.sh windows   the 32-bit Windows DLL, cross-built; every test under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,9 +17,11 @@ windows_packages=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine win
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
+# Installs those of the given packages (default: $packages) that are missing.
 install_missing() {
-  local missing=()
-  for p in "$@"; do
+  local wanted=("$@") missing=()
+  [ $# -gt 0 ] || wanted=("${packages[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -26,8 +30,8 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
-# wine32 is an i386 package: the architecture must be known to dpkg first
-# (install_missing then runs apt-get update).
+# wine32 is an i386 package: dpkg must know the architecture before the
+# apt-get update that install_missing runs.
 add_i386() {
   dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
 }
@@ -36,22 +40,35 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
   demo)
-    install_missing "${packages[@]}"
+    install_missing
     cmake --preset dev >/dev/null
     cmake --build --preset dev -j "$jobs"
     bash tools/demo.sh build/dev/bin/udf
     ;;
   test)
-    install_missing "${packages[@]}"
+    install_missing
     cmake --preset dev
     cmake --build --preset dev -j "$jobs"
     ctest --preset dev -j "$jobs"
     ;;
   bench)
-    install_missing "${packages[@]}"
+    install_missing
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done
+    ;;
+  asan)
+    install_missing
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs"
+    ;;
+  valgrind)
+    packages+=(valgrind)
+    install_missing
+    cmake --preset dev >/dev/null
+    cmake --build --preset dev -j "$jobs"
+    bash tools/valgrind.sh build/dev/bin
     ;;
   windows)
     add_i386
@@ -61,10 +78,10 @@ case "${1:-}" in
     # The build boots the Wine prefix; its wineserver stops when this ends.
     trap 'cmake/wine-run.sh --prefix build/windows/wine --stop' EXIT
     ctest --preset windows -j "$jobs"
-    echo "Built: build/windows/bin/UDF-DLL.dll (with libudfrt.dll and udf.exe beside it)"
+    echo "Built: build/windows/bin/UDF-DLL.dll (libudfrt.dll and udf.exe beside it)"
     ;;
   *)
-    echo "usage: ./build.sh demo | test | bench | windows" >&2
+    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows" >&2
     exit 2
     ;;
 esac
