@@ -4,9 +4,9 @@
 #   wine-run.sh [--prefix DIR] --boot                 boot the prefix only
 #   wine-run.sh [--prefix DIR] --stop                 stop its wineserver
 # The prefix is DIR, else $WINEPREFIX, else ~/.wine. A new prefix boots once
-# (several seconds). Wine's helpers (wineserver, services, explorer) outlive
-# the program; they are started here with their output sent to /dev/null, so
-# none of them holds CTest's output pipe open after a test has ended.
+# (several seconds). Wine's helpers (wineserver, services, winedevice)
+# outlive the program; they are started here with their output sent to
+# /dev/null, so none of them holds CTest's output pipe after a test ended.
 set -euo pipefail
 
 if [ "${1:-}" = "--prefix" ] && [ $# -ge 2 ]; then
@@ -24,22 +24,28 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=
 # No display: a message box fails at once instead of waiting for a click.
 unset DISPLAY WAYLAND_DISPLAY
 
+# Starts the prefix's wineserver unless one runs, and with a new one Wine's
+# helpers too (services, plugplay, winedevice): the first Wine program of a
+# server session starts them and they inherit its output, so a test started
+# first would leave CTest waiting on its pipe until the server ends.
 start_server() {
-  # Lingers a minute after its last client, then ends by itself; returns at
-  # once when a server already runs for the prefix.
-  wineserver -p60 </dev/null >/dev/null 2>&1 || true
+  # Lingers a minute after its last client, then ends by itself.
+  if wineserver -p60 </dev/null >/dev/null 2>&1; then
+    wineboot </dev/null >/dev/null 2>&1 || true
+  fi
 }
 
 boot() {
   mkdir -p "$WINEPREFIX"
-  # One boot at a time: CTest may start several tests at once on a new prefix.
+  # One at a time: CTest starts several tests at once.
   exec 9>"$WINEPREFIX/.lock"
   flock 9
-  start_server
   if [ ! -f "$WINEPREFIX/.booted" ]; then
+    wineserver -p60 </dev/null >/dev/null 2>&1 || true
     wineboot -i </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.booted"
   fi
+  start_server
   flock -u 9
   exec 9>&-
 }

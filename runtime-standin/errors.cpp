@@ -3,6 +3,9 @@
 #include <string>
 
 #include "internal.hpp"
+#if defined(_WIN32)
+#include "os_win32.hpp"
+#endif
 
 namespace {
 
@@ -25,7 +28,14 @@ void write_line(const RtErrorInfo& e) {
 
 RtUsual RT_CALL default_handler(void* /*context*/, uint32_t argc, const RtUsual* argv) {
   if (argc > 0) {
-    if (const RtErrorInfo* e = rt_error_info(&argv[0])) write_line(*e);
+    if (const RtErrorInfo* e = rt_error_info(&argv[0])) {
+#if defined(_WIN32)
+      // A message box, as on the desktop; stderr only where none can show.
+      if (!udfrt::win32::show_error(*e)) write_line(*e);
+#else
+      write_line(*e);
+#endif
+    }
   }
   return RtUsual{};
 }
@@ -39,8 +49,13 @@ void raise(const Raise& what) noexcept {
       [&] {
         const std::string description(what.description);
         const std::string arg(what.arg);
+#if defined(_WIN32)
+        const int32_t oscode = udfrt::win32::error_code(what.oscode);
+#else
+        const int32_t oscode = what.oscode;
+#endif
         const RtErrorInfo info{what.gencode, what.subsystem, what.operation, description.c_str(),
-                               arg.c_str(),  what.arg_tag,   what.oscode};
+                               arg.c_str(),  what.arg_tag,   oscode};
         rt_raise(&info);
         return 0;
       },

@@ -2,9 +2,13 @@
 // so seeking never reaches the OS and every read or write is positioned.
 // That keeps a table's shared handle independent of the record reads the
 // work areas make through the same descriptor.
+#if defined(_WIN32)
+#include "os_win32.hpp"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +19,9 @@
 
 namespace {
 
+#if defined(_WIN32)
+const RtFileOps& kOsOps = udfrt::win32::kFileOps;
+#else
 intptr_t RT_CALL os_open(const char* os_path, int create, int writable) {
   int flags = O_CLOEXEC | (writable != 0 ? O_RDWR : O_RDONLY);
   if (create != 0) flags |= O_CREAT | O_TRUNC;
@@ -56,6 +63,7 @@ int64_t RT_CALL os_size(intptr_t fd) {
 }
 
 constexpr RtFileOps kOsOps{&os_open, &os_close, &os_pread, &os_pwrite, &os_size};
+#endif
 
 struct Entry {
   int64_t pos = 0;
@@ -267,9 +275,18 @@ int64_t rt_file_size(RtHandle handle) {
   return n < 0 ? -1 : n;
 }
 
-int32_t FError(void) { return files().last_error; }
+int32_t FError(void) {
+#if defined(_WIN32)
+  return udfrt::win32::error_code(files().last_error);
+#else
+  return files().last_error;
+#endif
+}
 
 RtUsual DosErrString(int32_t code) {
+#if defined(_WIN32)
+  return udfrt::win32::error_text(code);
+#else
   const char* text = nullptr;
   switch (code) {
     case 0:
@@ -330,6 +347,7 @@ RtUsual DosErrString(int32_t code) {
   char buf[32];
   const int n = std::snprintf(buf, sizeof buf, "Error %d", code);
   return rt_string(buf, static_cast<uint32_t>(n));
+#endif
 }
 
 uint32_t rt_open_handles(void) { return static_cast<uint32_t>(files().handles.size()); }

@@ -214,8 +214,12 @@ int intl_from_user_locale(RtIntl& intl) noexcept {
       [] { return -1; });
 }
 
-bool show_error(const char* line) noexcept {
-  return MessageBoxA(nullptr, line, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL) != 0;
+bool show_error(const RtErrorInfo& e) noexcept {
+  char text[1024];
+  std::snprintf(text, sizeof text, "Error %s/%u: %s (%s)",
+                e.operation != nullptr ? e.operation : "", static_cast<unsigned>(e.gencode),
+                e.description != nullptr ? e.description : "", e.arg != nullptr ? e.arg : "");
+  return MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL) != 0;
 }
 
 }  // namespace udfrt::win32

@@ -31,8 +31,9 @@ RtUsual error_text(int32_t code) noexcept;
 // with intl unchanged.
 int intl_from_user_locale(RtIntl& intl) noexcept;
 
-// The default error handler's line in a message box; false when none could be
-// shown (no desktop), so that the caller can fall back to stderr.
-bool show_error(const char* line) noexcept;
+// The default error handler's message box, "Error OPERATION/gencode:
+// description (arg)"; false when none could be shown (no desktop), so that
+// the caller can fall back to stderr.
+bool show_error(const RtErrorInfo& error) noexcept;
 
 }  // namespace udfrt::win32

@@ -1,8 +1,12 @@
 // Runtime paths: drive letters mapped to directories, either separator, and
 // names matched ignoring case where they do not exist as written, so tables
 // written on a case-blind system are found on a case-sensitive one.
+#if defined(_WIN32)
+#include "os_win32.hpp"
+#else
 #include <dirent.h>
 #include <sys/stat.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -23,6 +27,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int drive_index(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' : c - 'A'; }
 
+#if !defined(_WIN32)
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -37,6 +42,7 @@ bool name_exists(const std::string& os_path) {
   struct stat st {};
   return ::lstat(os_path.c_str(), &st) == 0;
 }
+#endif
 
 // The OS path as written: drive mapped, separators made '/'. 0 or errno.
 int os_path_as_written(std::string_view path, std::string& out) {
@@ -45,7 +51,15 @@ int os_path_as_written(std::string_view path, std::string& out) {
   out.clear();
   if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
     const std::string& root = drive_map()[static_cast<std::size_t>(drive_index(path[0]))];
+#if defined(_WIN32)
+    // A drive without a mapping is the system's own.
+    if (root.empty()) {
+      out = std::string(path);
+      return 0;
+    }
+#else
     if (root.empty()) return ENOENT;
+#endif
     out = root;
     if (out.back() != '/') out += '/';
     rest = path.substr(2);
@@ -56,6 +70,7 @@ int os_path_as_written(std::string_view path, std::string& out) {
   return 0;
 }
 
+#if !defined(_WIN32)
 // The entry of dir whose name equals name ignoring case; the smallest such
 // name when several do, so the choice does not depend on directory order.
 int find_ignoring_case(const std::string& dir, const std::string& name, std::string& found) {
@@ -75,6 +90,7 @@ std::string join(const std::string& dir, const std::string& name) {
   if (dir.back() == '/') return dir + name;
   return dir + '/' + name;
 }
+#endif
 
 }  // namespace
 
@@ -83,6 +99,14 @@ namespace udfrt {
 int resolve_path(std::string_view path, bool must_exist, std::string& out) {
   std::string written;
   if (const int err = os_path_as_written(path, written); err != 0) return err;
+#if defined(_WIN32)
+  // Windows matches names ignoring case itself.
+  if (must_exist) {
+    if (const int err = win32::path_missing(written); err != 0) return err;
+  }
+  out = written;
+  return 0;
+#else
   if (name_exists(written)) {
     out = written;
     return 0;
@@ -117,6 +141,7 @@ int resolve_path(std::string_view path, bool must_exist, std::string& out) {
   }
   out = dir;
   return 0;
+#endif
 }
 
 }  // namespace udfrt

@@ -1,6 +1,10 @@
 // Process-wide display settings and the number text that depends on them.
+#if defined(_WIN32)
+#include "os_win32.hpp"
+#else
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +104,12 @@ void rt_intl_set(const RtIntl* in) {
 }
 
 int rt_intl_from_os(void) {
+#if defined(_WIN32)
+  RtIntl next = settings().intl;
+  if (udfrt::win32::intl_from_user_locale(next) != 0) return -1;
+  settings().intl = next;
+  return 0;
+#else
   return udfrt::guarded(
       [] {
         locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
@@ -119,6 +129,7 @@ int rt_intl_from_os(void) {
         return 0;
       },
       [] { return -1; });
+#endif
 }
 
 RtUsual NTrim(const RtUsual* number) {

@@ -234,7 +234,7 @@ TEST_F(Tables, OpeningFailures) {
   ASSERT_EQ(log.errors().size(), 2U);
   EXPECT_EQ(log.errors()[0].gencode, static_cast<uint32_t>(RT_EG_ARG));
   EXPECT_EQ(log.errors()[1].gencode, static_cast<uint32_t>(RT_EG_OPEN));
-  EXPECT_EQ(log.errors()[1].oscode, ENOENT);
+  EXPECT_EQ(log.errors()[1].oscode, rttest::os_code(ENOENT));
   EXPECT_EQ(log.errors()[1].operation, "DBUSEAREA");
   // The same file under another alias opens in the next area.
   EXPECT_EQ(DbUseArea(people.c_str(), "second"), 2U);
@@ -258,7 +258,7 @@ TEST_F(Tables, TheTableHandleIsAnOrdinaryHandle) {
   Owned name(FieldGet(1));
   EXPECT_EQ(str(*name), "Bob       ");
   EXPECT_EQ(FClose(handle), -1);  // only the area closes it
-  EXPECT_EQ(FError(), EACCES);
+  EXPECT_EQ(FError(), rttest::os_code(EACCES));
   EXPECT_EQ(rt_open_handles(), handles_ + 1);
 }
 
@@ -434,7 +434,7 @@ TEST_F(Tables, CorruptHeadersAreRejected) {
   ScratchDir dir;
   const fs::path good = dir.path() / "good.dbf";
   write_file(good, valid_table());
-  ASSERT_EQ(DbUseArea(good.c_str(), nullptr), 1U);  // the unspoilt table opens
+  ASSERT_EQ(DbUseArea(good.string().c_str(), nullptr), 1U);  // the unspoilt table opens
   Owned b(FieldGet(2));
   EXPECT_EQ(b->tag, static_cast<uint32_t>(RT_FLOAT));
   EXPECT_DOUBLE_EQ(b->v.f, 1.5);
@@ -448,7 +448,7 @@ TEST_F(Tables, CorruptHeadersAreRejected) {
     const fs::path p = dir.path() / "bad.dbf";
     write_file(p, t);
     ErrorLog log;
-    EXPECT_EQ(DbUseArea(p.c_str(), nullptr), 0U);
+    EXPECT_EQ(DbUseArea(p.string().c_str(), nullptr), 0U);
     ASSERT_EQ(log.errors().size(), 1U);
     const auto& e = log.errors()[0];
     EXPECT_EQ(e.gencode, static_cast<uint32_t>(RT_EG_CORRUPT));
@@ -469,7 +469,7 @@ TEST_F(Tables, RecordsPastTheFileEndReadBlank) {
   ScratchDir dir;
   const fs::path p = dir.path() / "short.dbf";
   write_file(p, t);
-  ASSERT_EQ(DbUseArea(p.c_str(), nullptr), 1U);
+  ASSERT_EQ(DbUseArea(p.string().c_str(), nullptr), 1U);
   EXPECT_EQ(RecCount(), 4U);
   struct Case {
     uint32_t recno;
@@ -496,7 +496,7 @@ TEST_F(Tables, DrivePathIsKeptAsOpened) {
   ScratchDir dir;
   fs::create_directory(dir.path() / "data");
   fs::copy_file(kFixtures + "/people.dbf", dir.path() / "data" / "Cust.dbf");
-  ASSERT_EQ(rt_map_drive('C', dir.path().c_str()), 0);
+  ASSERT_EQ(rt_map_drive('C', dir.path().string().c_str()), 0);
   ASSERT_GT(DbUseArea("C:\\DATA\\CUST.DBF", nullptr), 0U);
   Owned full(DbInfo(RT_DBI_FULLPATH));
   Owned alias(Alias());

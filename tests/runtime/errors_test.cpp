@@ -61,6 +61,9 @@ TEST(Errors, WithoutAHandlerRaisingDoesNothing) {
 }
 
 TEST(Errors, DefaultHandlerWritesOneLine) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "on Windows the default handler shows a message box, which waits for a click";
+#endif
   Owned block(rt_default_error_handler());
   Owned previous(rt_error_handler(block.get()));
   const RtErrorInfo info = sample("DBSELECTAREA");

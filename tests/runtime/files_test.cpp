@@ -27,7 +27,7 @@ class Files : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(dir_.path() / "Data");
     write_file(dir_.path() / "Data" / "Cust.dbv", "0123456789");
-    ASSERT_EQ(rt_map_drive('q', dir_.path().c_str()), 0);
+    ASSERT_EQ(rt_map_drive('q', dir_.path().string().c_str()), 0);
     handles_ = rt_open_handles();
   }
   void TearDown() override {
@@ -50,7 +50,12 @@ TEST_F(Files, DosPathsResolveIgnoringCase) {
   }
   char* os = rt_resolve_path("Q:\\DATA\\CUST.DBV", 1);
   ASSERT_NE(os, nullptr);
+#if defined(_WIN32)
+  // Windows itself ignores case: the path keeps the case it was given.
+  EXPECT_TRUE(fs::equivalent(os, dir_.path() / "Data" / "Cust.dbv")) << os;
+#else
   EXPECT_EQ(std::string(os), (dir_.path() / "Data" / "Cust.dbv").string());
+#endif
   rt_free(os);
 }
 
@@ -61,6 +66,17 @@ TEST_F(Files, FailedOpensSetTheErrorAndItsText) {
     int32_t error;
     const char* text;
   };
+#if defined(_WIN32)
+  // A drive without a mapping is the system's own; Windows' codes and texts.
+  const Case cases[] = {
+      {"Q:\\DATA\\NONE.DBV", RT_FO_READ, ERROR_FILE_NOT_FOUND, "File not found"},
+      {"Q:\\NOPE\\CUST.DBV", RT_FO_READ, ERROR_PATH_NOT_FOUND, "Path not found"},
+      {"Q:\\DATA", RT_FO_READ, ERROR_ACCESS_DENIED, "Access denied"},
+      {"Q:\\DATA\\CUST.DBV\\X", RT_FO_READ, ERROR_PATH_NOT_FOUND, "Path not found"},
+      {"Q:\\DATA\\CUST.DBV", 3, ERROR_INVALID_PARAMETER, "Invalid argument"},
+      {"", RT_FO_READ, ERROR_FILE_NOT_FOUND, "File not found"},
+  };
+#else
   const Case cases[] = {
       {"Q:\\DATA\\NONE.DBV", RT_FO_READ, ENOENT, "File not found"},
       {"R:\\DATA\\CUST.DBV", RT_FO_READ, ENOENT, "File not found"},  // R: is not mapped
@@ -70,6 +86,7 @@ TEST_F(Files, FailedOpensSetTheErrorAndItsText) {
       {"Q:\\DATA\\CUST.DBV", 3, EINVAL, "Invalid argument"},
       {"", RT_FO_READ, ENOENT, "File not found"},
   };
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(FOpen(c.path, c.mode), RT_BAD_HANDLE);
@@ -77,7 +94,9 @@ TEST_F(Files, FailedOpensSetTheErrorAndItsText) {
     Owned text(DosErrString(FError()));
     EXPECT_EQ(str(*text), c.text);
   }
+#if !defined(_WIN32)
   EXPECT_EQ(rt_resolve_path("R:\\X", 0), nullptr);
+#endif
   Owned generic(DosErrString(9999));
   EXPECT_EQ(str(*generic), "Error 9999");
 }
@@ -101,7 +120,7 @@ TEST_F(Files, EachHandleKeepsItsOwnPosition) {
   EXPECT_EQ(FTell(a.get()), 7);
   EXPECT_EQ(FSeek(a.get(), -2, 1), 5);
   EXPECT_EQ(FSeek(a.get(), -11, 2), -1);
-  EXPECT_EQ(FError(), EINVAL);
+  EXPECT_EQ(FError(), rttest::os_code(EINVAL));
   EXPECT_EQ(FTell(a.get()), 5);
   EXPECT_EQ(FSeek(a.get(), 0, 7), -1);
   // At and past the end a read delivers what is there.
@@ -122,23 +141,36 @@ TEST_F(Files, CreateReplacesAFileOfOtherCaseAndMatchesTheDirectory) {
   char buf[3];
   EXPECT_EQ(FRead3(f.get(), buf, 3), 3U);  // a created file is read and write
   EXPECT_EQ(read_file(dir_.path() / "Data" / "Cust.dbv"), "new");
+#if defined(_WIN32)
+  // A case-blind file system: the one file keeps its name.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_.path() / "Data")) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Cust.dbv"});
+#else
   EXPECT_FALSE(fs::exists(dir_.path() / "Data" / "CUST.DBV"));
+#endif
 
   udf::rt::File g(FCreate("Q:\\data\\Fresh.TXT", 0));
   ASSERT_NE(g.get(), RT_BAD_HANDLE);
   EXPECT_TRUE(fs::exists(dir_.path() / "Data" / "Fresh.TXT"));
   EXPECT_EQ(FCreate("Q:\\MISSING\\Fresh.TXT", 0), RT_BAD_HANDLE);
+#if defined(_WIN32)
+  EXPECT_EQ(FError(), ERROR_PATH_NOT_FOUND);
+#else
   EXPECT_EQ(FError(), ENOENT);
+#endif
 }
 
 TEST_F(Files, AccessFollowsTheOpenMode) {
   udf::rt::File ro(FOpen("Q:\\DATA\\CUST.DBV", RT_FO_READ));
   EXPECT_EQ(FWrite(ro.get(), "x", 1), 0U);
-  EXPECT_EQ(FError(), EACCES);
+  EXPECT_EQ(FError(), rttest::os_code(EACCES));
   udf::rt::File wo(FOpen("Q:\\DATA\\CUST.DBV", RT_FO_WRITE));
   char c = 0;
   EXPECT_EQ(FRead3(wo.get(), &c, 1), 0U);
-  EXPECT_EQ(FError(), EACCES);
+  EXPECT_EQ(FError(), rttest::os_code(EACCES));
   EXPECT_EQ(FSeek(wo.get(), 12, 0), 12);
   EXPECT_EQ(FWrite(wo.get(), "AB", 2), 2U);
   EXPECT_EQ(read_file(dir_.path() / "Data" / "Cust.dbv"), std::string("0123456789\0\0AB", 14));
@@ -150,11 +182,11 @@ TEST_F(Files, ClosingNothingDoesNothing) {
   EXPECT_EQ(FOpen("Q:\\none", RT_FO_READ), RT_BAD_HANDLE);
   EXPECT_EQ(FClose(RT_BAD_HANDLE), -1);
   EXPECT_EQ(FClose(0), -1);
-  EXPECT_EQ(FError(), ENOENT);  // left as the failed open set it
+  EXPECT_EQ(FError(), rttest::os_code(ENOENT));  // left as the failed open set it
   const RtHandle h = FOpen("Q:\\DATA\\CUST.DBV", RT_FO_READ);
   EXPECT_EQ(FClose(h), 0);
   EXPECT_EQ(FClose(h), -1);
-  EXPECT_EQ(FError(), EBADF);
+  EXPECT_EQ(FError(), rttest::os_code(EBADF));
   EXPECT_EQ(FSeek(h, 0, 0), -1);
   EXPECT_EQ(FTell(h), -1);
 }
@@ -174,7 +206,7 @@ TEST_F(Files, OsFailuresReachFError) {
   const RtFileOps failing{nullptr, nullptr, &failing_pread, nullptr, nullptr};
   g_real = rt_file_ops(&failing);
   EXPECT_EQ(FRead3(f.get(), buf, 4), 0U);
-  EXPECT_EQ(FError(), EIO);
+  EXPECT_EQ(FError(), rttest::os_code(EIO));
   EXPECT_EQ(FTell(f.get()), 0);
 
   const RtFileOps short_reads{nullptr, nullptr, &one_byte_pread, nullptr, nullptr};
@@ -185,7 +217,7 @@ TEST_F(Files, OsFailuresReachFError) {
   const RtFileOps no_descriptors{&full_open, nullptr, nullptr, nullptr, nullptr};
   rt_file_ops(&no_descriptors);
   EXPECT_EQ(FOpen("Q:\\DATA\\CUST.DBV", RT_FO_READ), RT_BAD_HANDLE);
-  EXPECT_EQ(FError(), EMFILE);
+  EXPECT_EQ(FError(), rttest::os_code(EMFILE));
   Owned text(DosErrString(FError()));
   EXPECT_EQ(str(*text), "Too many open files");
 

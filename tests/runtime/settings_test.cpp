@@ -103,6 +103,10 @@ TEST(Settings, IntlRoundTripAndDefaults) {
   rt_intl_set(&saved);
 }
 
+#if !defined(_WIN32)
+// Windows reads the user's locale from the system, not from LC_ALL; the
+// conversion of its date patterns is checked by tests/windows.
+
 // The environment decides which locale "the current user's" is.
 class EnvLocale {
  public:
@@ -150,6 +154,8 @@ TEST(Settings, IntlFromOsReadsTheUsersLocale) {
   EXPECT_EQ(read.decimal_sep, ',');
   rt_intl_set(&saved);
 }
+
+#endif
 
 TEST(Settings, DatePictureFromStrftime) {
   struct Case {

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -83,7 +89,14 @@ class ScratchDir {
  public:
   ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "udfrt-XXXXXX").string();
+#if defined(_WIN32)
+    if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0 ||
+        !std::filesystem::create_directory(pattern)) {
+      throw std::runtime_error("mktemp");
+    }
+#else
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+#endif
     path_ = pattern;
   }
   ScratchDir(const ScratchDir&) = delete;
@@ -97,5 +110,31 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// What FError and error records give for a failure that POSIX calls e: e
+// itself, or under Windows the system error code of the same meaning.
+inline int32_t os_code(int32_t e) {
+#if defined(_WIN32)
+  switch (e) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+      return ERROR_ACCESS_DENIED;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case EIO:
+      return ERROR_GEN_FAILURE;
+    case EMFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+      ADD_FAILURE() << "no Windows code for errno " << e;
+      return -1;
+  }
+#else
+  return e;
+#endif
+}
 
 }  // namespace rttest
