@@ -236,7 +236,7 @@ int run_call(const std::vector<std::string>& args) {
     }
   }
   if (i >= args.size()) return usage("call needs a FUNCTION name", "call");
-  const std::string name = args[i++];
+  const std::string& name = args[i++];
 
   std::vector<RtUsual> values;
   const auto free_values = [&] {

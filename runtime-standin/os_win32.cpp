@@ -27,7 +27,10 @@ intptr_t failure() {
                                 static_cast<int32_t>(code != 0 ? code : ERROR_GEN_FAILURE));
 }
 
-HANDLE as_handle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+// The seam carries handles as integers.
+HANDLE as_handle(intptr_t fd) {
+  return reinterpret_cast<HANDLE>(fd);  // NOLINT(performance-no-int-to-ptr)
+}
 
 OVERLAPPED at(int64_t offset) {
   OVERLAPPED ov{};

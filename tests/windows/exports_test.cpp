@@ -111,8 +111,9 @@ TEST_F(WindowsDll, EachNameResolvesAsSpeltAndNoDecoratedForm) {
     SCOPED_TRACE(name);
     EXPECT_NE(GetProcAddress(dll_.get(), name.c_str()), nullptr);
     // What stdcall or an added underscore would have made of the name.
-    const std::string args = std::to_string(4 * e.params);
-    for (const std::string& decorated : {"_" + name, name + "@" + args, "_" + name + "@" + args}) {
+    const std::string under = "_" + name;
+    const std::string at = "@" + std::to_string(4 * e.params);
+    for (const std::string& decorated : {under, name + at, under + at}) {
       EXPECT_EQ(GetProcAddress(dll_.get(), decorated.c_str()), nullptr) << decorated;
     }
   }
