@@ -1,7 +1,7 @@
 # UDF-DLL.dll on disk: a 32-bit x86 PE DLL that exports exactly the names of
 # the export table, undecorated, and needs no DLL of the compiler's.
-#   cmake -DOBJDUMP=... -DFILE_COMMAND=... -DDLL=... -DEXPORTS_HEADER=...
-#         -DUDF_HEADER=... -P check_dll.cmake
+#   cmake -DOBJDUMP=... -DFILE_COMMAND=... -DDLL=... -DRUNTIME=... -DHOST=...
+#         -DEXPORTS_HEADER=... -DUDF_HEADER=... -P check_dll.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/udf-exports.cmake)
 
 set(failures "")
@@ -44,13 +44,22 @@ if(NOT exported STREQUAL expected)
   list(APPEND failures "exports differ from the table: missing [${missing}], extra [${extra}]")
 endif()
 
-# Statically linked: only system DLLs and the shared runtime are imported.
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-foreach(entry IN LISTS imports)
-  string(REPLACE "DLL Name: " "" dll "${entry}")
-  if(dll MATCHES "^(libgcc|libstdc|libwinpthread)")
-    list(APPEND failures "imports ${dll}: the compiler's runtime must be linked in")
+# Statically linked: the DLL, the runtime and the host import only system
+# DLLs and each other, none of the compiler's.
+foreach(binary IN ITEMS ${DLL} ${RUNTIME} ${HOST})
+  if(binary STREQUAL "${DLL}")
+    set(imports_of "${dump}")
+  else()
+    execute_process(COMMAND ${OBJDUMP} -p ${binary} OUTPUT_VARIABLE imports_of)
   endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${imports_of}")
+  foreach(entry IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${entry}")
+    if(dll MATCHES "^(libgcc|libstdc|libwinpthread)")
+      get_filename_component(name ${binary} NAME)
+      list(APPEND failures "${name} imports ${dll}: the compiler's runtime must be linked in")
+    endif()
+  endforeach()
 endforeach()
 
 if(failures)
