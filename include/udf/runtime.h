@@ -62,14 +62,14 @@ typedef struct RtBlock RtBlock;   /* opaque: a callable block */
 
 /* A dynamic value: a tag and a value. Zero-initialised, it is NIL. */
 typedef struct RtUsual {
-  uint32_t tag;      /* an RtTag */
-  int32_t decimals;  /* FLOAT: decimal places it carries (governs display); else 0 */
+  uint32_t tag;     /* an RtTag */
+  int32_t decimals; /* FLOAT: decimal places it carries (governs display); else 0 */
   union {
-    int32_t l;       /* LONG; LOGIC (1 or 0); DATE as YYYYMMDD, 0 = the empty date */
-    double f;        /* FLOAT */
+    int32_t l; /* LONG; LOGIC (1 or 0); DATE as YYYYMMDD, 0 = the empty date */
+    double f;  /* FLOAT */
     struct {
-      char *ptr;     /* STRING: rt_alloc'd, len bytes plus a zero byte; NULL when len is 0 */
-      uint32_t len;  /* bytes, zero bytes included */
+      char *ptr;    /* STRING: rt_alloc'd, len bytes plus a zero byte; NULL when len is 0 */
+      uint32_t len; /* bytes, zero bytes included */
     } s;
     RtArray *a;      /* ARRAY, owned */
     RtObject *o;     /* OBJECT, owned */
@@ -343,7 +343,7 @@ typedef RtUsual(RT_CALL *RtDynFn)(uint32_t argc, const RtUsual *argv);
 typedef struct RtDynExport {
   const char *name; /* upper case */
   RtDynFn fn;
-  uint32_t params;  /* declared parameter count */
+  uint32_t params; /* declared parameter count */
 } RtDynExport;
 /* Ends the process through a client: called with the exit code. */
 typedef void(RT_CALL *RtExitFn)(int32_t code);
@@ -369,6 +369,8 @@ RT_API int RT_CALL rt_client_unregister(int32_t id);
 RT_API void RT_CALL rt_client_detached(const char *module);
 /* Declares a record type ("ERROR", ...). 0 ok. */
 RT_API int RT_CALL rt_declare_record(const char *type_name);
+/* The id of the registered client of that module name; 0 when none. */
+RT_API int32_t RT_CALL rt_client_id(const char *module);
 /* Calls the client's exit routine with code (which ends the process). */
 RT_API void RT_CALL rt_client_exit(int32_t id, int32_t code);
 

@@ -1,0 +1,78 @@
+// The literal syntax of `udf call`: what each form parses to, and that a
+// result prints as the literal that reads back as it.
+#include "host/literal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using udf::host::format_literal;
+using udf::host::parse_literal;
+
+struct Case {
+  const char* text;
+  uint32_t tag;
+  const char* printed;  // how the value prints back
+};
+
+class LiteralRoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LiteralRoundTrip, ParsesToItsTypeAndPrintsBack) {
+  const Case& c = GetParam();
+  auto r = parse_literal(c.text);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.value.tag, c.tag);
+  EXPECT_EQ(format_literal(r.value), c.printed);
+  rt_clear(&r.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LiteralRoundTrip,
+    ::testing::Values(
+        Case{"NIL", RT_NIL, "NIL"}, Case{".T.", RT_LOGIC, ".T."}, Case{".F.", RT_LOGIC, ".F."},
+        Case{"42", RT_LONG, "42"}, Case{"-7", RT_LONG, "-7"},
+        Case{"2147483647", RT_LONG, "2147483647"}, Case{"-2147483648", RT_LONG, "-2147483648"},
+        Case{"3000000000", RT_FLOAT, "3000000000"}, Case{"-2147483649", RT_FLOAT, "-2147483649"},
+        Case{"2.0", RT_FLOAT, "2.0"}, Case{"0.00", RT_FLOAT, "0.00"},
+        Case{"-1.5", RT_FLOAT, "-1.5"}, Case{"1e3", RT_FLOAT, "1000"},
+        Case{"\"AB\"", RT_STRING, "\"AB\""}, Case{"'a b'", RT_STRING, "\"a b\""},
+        Case{"\"\"", RT_STRING, "\"\""}, Case{"x\"BFA0EF\"", RT_STRING, "x\"BFA0EF\""},
+        Case{"x\"4142\"", RT_STRING, "\"AB\""},
+        Case{"'say \"hi\"'", RT_STRING, "x\"7361792022686922\""},
+        Case{"0d20240315", RT_DATE, "0d20240315"}, Case{"0d00000000", RT_DATE, "0d00000000"},
+        Case{"#cust", RT_SYMBOL, "#CUST"}));
+
+TEST(Literal, ExponentsCarryNoDecimalsAndKeepTheirValue) {
+  for (const char* t : {"1e39", "-1.75e308", "1.5E2"}) {
+    auto r = parse_literal(t);
+    ASSERT_TRUE(r.ok()) << t;
+    EXPECT_EQ(r.value.tag, RT_FLOAT);
+    EXPECT_EQ(r.value.decimals, 0);
+    EXPECT_EQ(r.value.v.f, std::stod(t));
+  }
+  auto big = parse_literal("1e999");
+  ASSERT_TRUE(big.ok());
+  EXPECT_TRUE(std::isinf(big.value.v.f));
+}
+
+TEST(Literal, BadInputSaysWhatIsWrong) {
+  for (const char* t :
+       {"", "\"open", "x\"ABC\"", "x\"ZZ\"", "0d2024", "0d20241399", "1e", "abc", "#", "1.2.3"}) {
+    auto r = parse_literal(t);
+    EXPECT_FALSE(r.ok()) << "'" << t << "' parsed";
+    rt_clear(&r.value);
+  }
+}
+
+TEST(Literal, ZeroBytesSurviveTheRoundTrip) {
+  auto r = parse_literal("x\"00FF00\"");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value.v.s.len, 3U);
+  EXPECT_EQ(format_literal(r.value), "x\"00FF00\"");
+  rt_clear(&r.value);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# udf call end to end: each line is the arguments and the exact output.
+set -u
+udf=$1
+fail=0
+check() {
+  local expected=$1
+  shift
+  local got
+  got=$("$udf" call "$@" 2>&1)
+  if [ "$got" != "$expected" ]; then
+    printf 'FAIL: udf call %s\n  expected: %s\n  got:      %s\n' "$*" "$expected" "$got"
+    fail=1
+  fi
+}
+check '"00FF"' UDF_Char2Hex 'x"00FF"'
+check '-15' UDF_Hex2Dec '"G1"'
+check '"a__b"' InsertUnderscore '"  a  b "'
+check '1' dummy 1 2 3
+check '1' DUMMY
+check '"cba"' UDF_GetReversedString '"abc"'
+
+# Usage errors: status 2 and a message that says what is accepted.
+"$udf" call NoSuchFunction >/dev/null 2>&1
+[ $? -eq 2 ] || { echo "FAIL: unknown function should exit 2"; fail=1; }
+msg=$("$udf" call dumy 2>&1)
+case "$msg" in *"did you mean dummy"*) ;; *) echo "FAIL: no suggestion: $msg"; fail=1 ;; esac
+"$udf" call UDF_Char2Hex 'x"ABC"' >/dev/null 2>&1
+[ $? -eq 2 ] || { echo "FAIL: bad literal should exit 2"; fail=1; }
+raw=$("$udf" call --raw UDF_Char2Hex '"A"')
+[ "$raw" = "41" ] || { echo "FAIL: --raw gave '$raw'"; fail=1; }
+
+exit $fail
