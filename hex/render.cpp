@@ -30,11 +30,13 @@ constexpr auto kBitRows = [] {
 }();
 
 // The whole-number classes for a FLOAT shown without decimals. The class
-// follows the value itself and the word drops any fraction toward zero, so
-// 255.5 is a 16-bit 00FF and -0.5 a negative byte, 0000.
+// follows the value itself; the word drops any fraction toward zero, and
+// its sign is the one shown: 255.5 is a 16-bit 00FF, -1.5 a negative byte
+// (FFFF), and -0.5 becomes the word 0 and shows as 0 does, 00.
 Pattern whole_float_pattern(double v) noexcept {
-  const auto word = static_cast<uint32_t>(static_cast<int64_t>(v));
-  if (v >= -128.0 && v <= 255.0) return v < 0 ? Pattern{word & 0xFFFFU, 16} : Pattern{word, 8};
+  const auto whole = static_cast<int64_t>(v);
+  const auto word = static_cast<uint32_t>(whole);
+  if (v >= -128.0 && v <= 255.0) return whole < 0 ? Pattern{word & 0xFFFFU, 16} : Pattern{word, 8};
   if (v >= -32768.0 && v <= 65535.0) return {word & 0xFFFFU, 16};
   return {word, 32};
 }

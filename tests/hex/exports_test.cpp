@@ -1,9 +1,13 @@
 // UDF_GetHexaAndBits and the hex string helpers, as the exports give them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/rt.hpp"
+#include "tests/hex/literal.hpp"
 #include "tests/hex/number_cases.hpp"
 #include "udf/udf.h"
 
@@ -45,6 +49,47 @@ class HexExports : public testing::Test {
   Settings saved_{};
 };
 
+// The steps as written: the display text from the runtime (integer digits
+// 100, fixed), the helper exports for the floating bytes. For comparison
+// only.
+std::string literal_hexa_and_bits(const RtUsual& u, bool hexa) {
+  if (u.tag == RT_STRING) {
+    const std::string hex = text(UDF_Char2Hex(rt_as_string(&u)));
+    return hexa ? hex : udf::test::hex_to_bits(hex);
+  }
+  if (u.tag != RT_LONG && u.tag != RT_FLOAT) return "";
+  const int32_t digits = SetDigit(100);
+  const int32_t fixed = SetDigitFixed(1);
+  const std::string shown = text(NTrim(&u));
+  const double v = u.tag == RT_LONG ? u.v.l : u.v.f;
+  std::string result;
+  if (shown.find('.') == std::string::npos && v >= -2147483648.0 && v <= 4294967295.0) {
+    // literal_whole takes the sign from the value; here it comes from the text.
+    const auto whole = static_cast<int64_t>(v);
+    const bool negative = shown.find('-') != std::string::npos;
+    result = udf::test::literal_whole(whole, hexa);
+    if (negative && whole >= 0 && whole <= 255) {
+      result = udf::test::literal_whole(whole - 65536, hexa);
+    }
+  } else {
+    std::string bytes;
+    if (v >= -udf::hex::kSingleBound && v <= udf::hex::kSingleBound) {
+      const auto f = static_cast<float>(v);
+      bytes.assign(reinterpret_cast<const char*>(&f), sizeof f);
+    } else if (v >= -udf::hex::kDoubleBound && v <= udf::hex::kDoubleBound) {
+      bytes.assign(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    if (!bytes.empty()) {
+      const Value reversed(UDF_GetReversedString(view(bytes)));
+      const std::string hex = text(UDF_Char2Hex(rt_as_string(reversed.ptr())));
+      result = hexa ? hex : udf::test::hex_to_bits(hex);
+    }
+  }
+  SetDigit(digits);
+  SetDigitFixed(fixed);
+  return result;
+}
+
 TEST_F(HexExports, NumbersAsLongOrFloat) {
   for (const auto& c : udf::test::number_cases()) {
     SCOPED_TRACE(testing::Message()
@@ -56,6 +101,40 @@ TEST_F(HexExports, NumbersAsLongOrFloat) {
     EXPECT_EQ(text(UDF_GetHexaAndBits(arg.ptr(), 0)), udf::test::hex_to_bits(c.hex));
     EXPECT_EQ(settings_now(), kOdd);
   }
+}
+
+// The export works from tag, decimal places and value; the display text
+// must lead to the same result. A FLOAT with a fraction but no decimal
+// places is the implementer's to show (the number table covers it), so it
+// is left out here.
+TEST_F(HexExports, AgreesWithTheStepsOnTheDisplayText) {
+  std::vector<Value> values;
+  for (const auto& c : udf::test::number_cases()) {
+    if (!c.is_long && c.decimals == 0 && c.value != std::trunc(c.value)) continue;
+    values.emplace_back(c.is_long ? rt_long(static_cast<int32_t>(c.value))
+                                  : rt_float(c.value, c.decimals));
+  }
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<int32_t> any_long(INT32_MIN, INT32_MAX);
+  std::uniform_real_distribution<double> exponent(-40, 310);
+  for (int i = 0; i < 3000; ++i) {
+    values.emplace_back(rt_long(any_long(rng) >> (rng() % 32)));
+    const double magnitude = std::pow(10.0, exponent(rng));
+    const double v = (rng() % 2 != 0 ? -1 : 1) * magnitude;
+    const auto decimals = static_cast<int32_t>(rng() % 4);
+    values.emplace_back(rt_float(decimals == 0 ? std::trunc(v) : v, decimals));
+    values.emplace_back(rt_float(std::trunc(v / 1e30), 0));
+  }
+  values.emplace_back(rt_string("AB\0\xFF", 4));
+  for (const auto& value : values) {
+    for (const int hexa : {1, 0}) {
+      ASSERT_EQ(text(UDF_GetHexaAndBits(value.ptr(), hexa)),
+                literal_hexa_and_bits(value.get(), hexa != 0))
+          << "tag " << value.tag() << " value " << value.get().v.f << " dec "
+          << value.get().decimals;
+    }
+  }
+  EXPECT_EQ(settings_now(), kOdd);
 }
 
 TEST_F(HexExports, StringsByteByByte) {

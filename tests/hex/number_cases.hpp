@@ -74,7 +74,10 @@ inline std::vector<NumberCase> number_cases() {
       {false, 2.7, 0, "02"},
       {false, -2.7, 0, "FFFE"},
       {false, 255.5, 0, "00FF"},
-      {false, -0.5, 0, "0000"},
+      {false, -0.5, 0, "00"},
+      {false, -0.6, 0, "00"},
+      {false, -1.5, 0, "FFFF"},
+      {false, -128.5, 0, "FF80"},
       {false, 65536.5, 0, "00010000"},
       {false, 4294967295.5, 0, "4F800000"},
       // floating classes and their bounds
