@@ -22,7 +22,7 @@ constexpr int kDigits[] = {2, 4, 8};
 void BM_LongHex_Baseline(benchmark::State& state) {
   const auto i = static_cast<std::size_t>(state.range(0));
   const auto v = static_cast<unsigned>(kLongs[i]);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, "%0*X", kDigits[i], v);
     std::string s(buf, static_cast<std::size_t>(n));
@@ -32,7 +32,7 @@ void BM_LongHex_Baseline(benchmark::State& state) {
 
 void BM_LongHex(benchmark::State& state) {
   RtUsual v = rt_long(kLongs[state.range(0)]);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = UDF_GetHexaAndBits(&v, 1);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -47,7 +47,7 @@ std::string bits_of(unsigned long long v) {
 // The bits of a whole number as the standard library writes them: always 32.
 void BM_LongBits_Baseline(benchmark::State& state) {
   const auto v = static_cast<uint32_t>(kLongs[state.range(0)]);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::string s = bits_of<32>(v);
     benchmark::DoNotOptimize(s.data());
   }
@@ -55,7 +55,7 @@ void BM_LongBits_Baseline(benchmark::State& state) {
 
 void BM_LongBits(benchmark::State& state) {
   RtUsual v = rt_long(kLongs[state.range(0)]);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = UDF_GetHexaAndBits(&v, 0);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -73,7 +73,7 @@ constexpr double kFloats[] = {1.5, 1e39};
 
 void BM_FloatHex_Baseline(benchmark::State& state) {
   const double v = kFloats[state.range(0)];
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     char buf[24];
     const int n =
         state.range(0) == 0
@@ -87,7 +87,7 @@ void BM_FloatHex_Baseline(benchmark::State& state) {
 
 void BM_FloatHex(benchmark::State& state) {
   RtUsual v = rt_float(kFloats[state.range(0)], 1);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = UDF_GetHexaAndBits(&v, 1);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -96,7 +96,7 @@ void BM_FloatHex(benchmark::State& state) {
 
 void BM_FloatBits_Baseline(benchmark::State& state) {
   const double v = kFloats[state.range(0)];
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::string s = state.range(0) == 0
                         ? bits_of<32>(std::bit_cast<uint32_t>(static_cast<float>(v)))
                         : bits_of<64>(std::bit_cast<uint64_t>(v));
@@ -106,7 +106,7 @@ void BM_FloatBits_Baseline(benchmark::State& state) {
 
 void BM_FloatBits(benchmark::State& state) {
   RtUsual v = rt_float(kFloats[state.range(0)], 1);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = UDF_GetHexaAndBits(&v, 0);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -124,7 +124,7 @@ void string_bench(benchmark::State& state, int hexa) {
   std::string bytes(1 << 20, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + 7);
   RtUsual v = rt_string(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = UDF_GetHexaAndBits(&v, hexa);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -145,7 +145,7 @@ void BM_DateText_Baseline(benchmark::State& state) {
   int year = 2024;
   int month = 3;
   int day = 15;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(year);
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
@@ -158,7 +158,7 @@ void BM_DateText_Baseline(benchmark::State& state) {
 void BM_Bytes2Date(benchmark::State& state) {
   const std::string bits = "00000000101111111010000011101111";
   RtUsual v = rt_string(bits.data(), static_cast<uint32_t>(bits.size()));
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = _Bytes2Date(1, &v);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -168,7 +168,7 @@ void BM_Bytes2Date(benchmark::State& state) {
 
 void BM_UnPackDate(benchmark::State& state) {
   RtUsual v = rt_string("\xBF\xA0\xEF", 3);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = UnPackDate(1, &v);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -178,7 +178,7 @@ void BM_UnPackDate(benchmark::State& state) {
 
 void BM_ATAD(benchmark::State& state) {
   RtUsual v = rt_date(20240315);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     RtUsual r = ATAD(1, &v);
     benchmark::DoNotOptimize(r.v.s.ptr);
     rt_clear(&r);
@@ -188,7 +188,7 @@ void BM_ATAD(benchmark::State& state) {
 // The shared decoder the table readers use, with no string at all.
 void BM_PackedToText(benchmark::State& state) {
   uint32_t v = 0xBFA0EF;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     char out[8];
     udf::dates::packed_to_text(v, out);
     benchmark::DoNotOptimize(out);

@@ -187,10 +187,8 @@ TEST_F(HexExports, Char2HexKeepsTheDecimalSetting) {
 TEST_F(HexExports, ReversedString) {
   const struct {
     std::string in, out;
-  } cases[] = {{"abc", "cba"},
-               {"x", "x"},
-               {"", ""},
-               {std::string("\0\xFF", 2), "\xFF" + std::string(1, '\0')}};
+  } cases[] = {
+      {"abc", "cba"}, {"x", "x"}, {"", ""}, {std::string("\0\xFF", 2), std::string("\xFF\0", 2)}};
   for (const auto& c : cases) EXPECT_EQ(text(UDF_GetReversedString(view(c.in))), c.out);
 }
 
