@@ -1,7 +1,7 @@
 // UDF_GetHexaAndBits. The number path works from the value's tag, decimal
 // places and value alone: a point appears in a number's display text exactly
-// when it carries decimal places, and a "-" exactly when it is below zero,
-// so the display settings are neither read nor changed.
+// when it carries decimal places, and a "-" exactly when a whole number is
+// below zero, so the display settings are neither read nor changed.
 #include <limits>
 
 #include "frame/frame.hpp"

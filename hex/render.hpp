@@ -40,9 +40,10 @@ inline constexpr double kDoubleBound = 1.7e308;
 
 // A FLOAT carrying `decimals` places. With no places and a value within
 // -2147483648..4294967295 it is whole (classed by its value, any fraction
-// dropped toward zero); any other is shown as its binary32
-// pattern when within +-kSingleBound, as binary64 within +-kDoubleBound, and
-// not at all beyond (so also for +-inf). NaN lies in no class: nothing.
+// dropped toward zero, so -0.5 shows as 0 does); any other is shown as its
+// binary32 pattern when within +-kSingleBound, as binary64 within
+// +-kDoubleBound, and not at all beyond (so also for +-inf). NaN lies in no
+// class: nothing.
 Pattern float_pattern(double value, int32_t decimals) noexcept;
 
 constexpr std::size_t rendered_size(Pattern p, bool hexa) noexcept {
