@@ -9,11 +9,15 @@
 
 namespace {
 
+// Every path returns `result`, so that it is built in the caller's slot.
 RtUsual text_result(const char* text, std::size_t size) noexcept {
   char* out = nullptr;
   RtUsual result = rt_string_alloc(static_cast<uint32_t>(size), &out);
-  if (result.tag != RT_STRING) return udf::rt::empty_string();
-  std::memcpy(out, text, size);
+  if (result.tag != RT_STRING) {
+    result = udf::rt::empty_string();
+  } else {
+    std::memcpy(out, text, size);
+  }
   return result;
 }
 

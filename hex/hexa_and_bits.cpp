@@ -13,12 +13,17 @@ namespace {
 
 // The result is sized first and written in place: the one allocation of the
 // call is the result itself.
+// Every path returns `result`, so that it is built in the caller's slot and
+// never copied.
 RtUsual pattern_result(udf::hex::Pattern p, bool hexa) noexcept {
   const auto size = udf::hex::rendered_size(p, hexa);
   char* out = nullptr;
   RtUsual result = rt_string_alloc(static_cast<uint32_t>(size), &out);
-  if (result.tag != RT_STRING) return udf::rt::empty_string();
-  if (size != 0) udf::hex::render(p, hexa, out);
+  if (result.tag != RT_STRING) {
+    result = udf::rt::empty_string();
+  } else if (size != 0) {
+    udf::hex::render(p, hexa, out);
+  }
   return result;
 }
 
@@ -28,8 +33,9 @@ RtUsual string_result(std::string_view in, bool hexa) noexcept {
   if (in.size() > std::numeric_limits<uint32_t>::max() / per_byte) return udf::rt::empty_string();
   char* out = nullptr;
   RtUsual result = rt_string_alloc(static_cast<uint32_t>(in.size() * per_byte), &out);
-  if (result.tag != RT_STRING) return udf::rt::empty_string();
-  if (hexa) {
+  if (result.tag != RT_STRING) {
+    result = udf::rt::empty_string();
+  } else if (hexa) {
     udf::hex::bytes_to_hex(in, out);
   } else {
     udf::hex::bytes_to_bits(in, out);
