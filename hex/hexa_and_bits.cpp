@@ -12,9 +12,8 @@
 namespace {
 
 // The result is sized first and written in place: the one allocation of the
-// call is the result itself.
-// Every path returns `result`, so that it is built in the caller's slot and
-// never copied.
+// call is the result itself. Every path returns `result`, so that it is built
+// in the caller's slot and never copied.
 RtUsual pattern_result(udf::hex::Pattern p, bool hexa) noexcept {
   const auto size = udf::hex::rendered_size(p, hexa);
   char* out = nullptr;
