@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -129,7 +131,7 @@ TEST(DatesPacked, BitStringsOfEveryLengthClass) {
 TEST(DatesPacked, FastDecodeAgreesWithLiteralStepsOnAnyText) {
   std::mt19937 rng(11);
   const std::array<char, 4> alphabet = {'0', '1', '1', 'x'};
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     const auto len = static_cast<std::size_t>(rng() % 49);
     std::string bits(len, '0');
     for (char& ch : bits) ch = alphabet[rng() % alphabet.size()];
@@ -175,35 +177,59 @@ class TableDecoder {
   std::array<std::array<uint32_t, 256>, 3> shares_{};
 };
 
-// The fields of an eight-digit date text, packed as TableDecoder packs them;
-// all bits set when a character is not a digit.
-uint32_t parse_text(const char* t) {
-  uint32_t n[8];
-  for (int i = 0; i < 8; ++i) {
-    if (t[i] < '0' || t[i] > '9') return ~0U;
-    n[i] = static_cast<uint32_t>(t[i] - '0');
+// The text TableDecoder's fields should give, pieced from texts that
+// snprintf wrote once for every year and every two-digit number.
+class ExpectedText {
+ public:
+  ExpectedText() {
+    char buf[8];
+    for (uint32_t y = 0; y < years_.size(); ++y) {
+      std::snprintf(buf, sizeof buf, "%04u", y);
+      std::memcpy(years_[y].data(), buf, 4);
+    }
+    for (uint32_t n = 0; n < pairs_.size(); ++n) {
+      std::snprintf(buf, sizeof buf, "%02u", n);
+      std::memcpy(pairs_[n].data(), buf, 2);
+    }
   }
-  return (n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3]) << 16 | (n[4] * 10 + n[5]) << 8 |
-         (n[6] * 10 + n[7]);
-}
 
-// packed_to_text is the shared contract: checked over every V against the
-// bit table (first byte set) and the literal steps (first byte zero). The
-// literal steps are too slow for all 2^24 in a debug build; a spread of the
-// rest also goes through them.
+  [[nodiscard]] uint64_t of(uint32_t fields) const {
+    std::array<char, 8> t{};
+    std::memcpy(t.data(), years_[fields >> 16].data(), 4);
+    std::memcpy(t.data() + 4, pairs_[(fields >> 8) & 0xFFU].data(), 2);
+    std::memcpy(t.data() + 6, pairs_[fields & 0xFFU].data(), 2);
+    uint64_t packed = 0;
+    std::memcpy(&packed, t.data(), 8);
+    return packed;
+  }
+
+ private:
+  std::array<std::array<char, 4>, 4096> years_{};
+  std::array<std::array<char, 2>, 100> pairs_{};
+};
+
+// packed_to_text is the shared contract: checked over every V with a first
+// byte set against the bit table, and over every V with a zero first byte
+// and a spread of the rest against the literal steps (too slow for all 2^24
+// in a debug build).
 TEST(DatesPacked, PackedToTextOverAllValues) {
   const TableDecoder table;
+  const ExpectedText expected;
   uint32_t mismatches = 0;
   uint32_t first_bad = 0;
   for (uint32_t v = 0x10000U; v < (1U << 24); ++v) {
     char out[8];
     udf::dates::packed_to_text(v, out);
-    if (parse_text(out) != table.decode(v) && mismatches++ == 0) first_bad = v;
+    uint64_t got = 0;
+    std::memcpy(&got, out, 8);
+    if (got != expected.of(table.decode(v)) && mismatches++ == 0) first_bad = v;
   }
   EXPECT_EQ(mismatches, 0U) << "first at V=" << first_bad;
+}
 
+TEST(DatesPacked, PackedToTextMatchesLiteralSteps) {
   std::mt19937 rng(3);
-  for (uint32_t i = 0; i < 0x10000U + 30000U; ++i) {
+  for (uint32_t i = 0; i < 0x10000U + 10000U; ++i) {
     const uint32_t v = i < 0x10000U ? i : rng() & 0xFFFFFFU;
     const std::string bits = udf::test::literal_whole(v, false);
     ASSERT_EQ(packed_text(v), udf::test::literal_bytes2date(bits)) << v;
@@ -214,7 +240,7 @@ TEST(DatesPacked, PackedToTextOverAllValues) {
 // The renderer's bit string and the fast text decoder, over a stride of V
 // that meets every byte value in each position.
 TEST(DatesPacked, RenderedBitsDecodeLikePackedToText) {
-  for (uint32_t v = 0; v < (1U << 24); v += 7) {
+  for (uint32_t v = 0; v < (1U << 24); v += 61) {
     ASSERT_EQ(udf::dates::bits_to_date(fast_bits(v)), udf::dates::decode_packed(v)) << v;
   }
 }

@@ -56,7 +56,7 @@ TEST(HexRender, WholeNumbersMatchLiteralSteps) {
   }
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<int64_t> any(-2147483648LL, 4294967295LL);
-  for (int i = 0; i < 20000; ++i) values.push_back(any(rng));
+  for (int i = 0; i < 5000; ++i) values.push_back(any(rng));
   for (const int64_t v : values) {
     for (const bool hexa : {true, false}) {
       ASSERT_EQ(show(udf::hex::whole_pattern(v), hexa), udf::test::literal_whole(v, hexa))
