@@ -19,8 +19,11 @@ case "$WINEPREFIX" in /*) ;; *) WINEPREFIX=$PWD/$WINEPREFIX ;; esac
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
-# No Mono or Gecko prompts and no desktop menus: nothing here needs them.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
+# No Mono or Gecko prompts, no desktop menus, and no debugger: a program that
+# faults ends at once with one line about the fault and status 5 (the low
+# byte of the exception code), rather than a debugger whose helpers would
+# hold CTest's pipe.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d}
 # No display: a message box fails at once instead of waiting for a click.
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -59,6 +62,18 @@ case "${1:-}" in
     ;;
   *)
     boot
-    exec wine "$@"
+    # Wine 8.0 here now and then dies of SIGSEGV itself after the program
+    # has ended (about 1 run in 300 of a test program; seen with programs
+    # that do not touch this project's code). A fault of the program ends in
+    # a Windows exception status instead, never in a signal, so only a
+    # death by signal is run again, once, and said so.
+    status=0
+    wine "$@" || status=$?
+    if [ "$status" -eq 139 ]; then
+      echo "wine-run: Wine itself died of SIGSEGV after $1; running it again" >&2
+      status=0
+      wine "$@" || status=$?
+    fi
+    exit "$status"
     ;;
 esac

@@ -122,32 +122,62 @@ TEST_F(WindowsDll, EachNameResolvesAsSpeltAndNoDecoratedForm) {
 using DynFn = RtUsual(UDF_CALL*)(uint32_t, const RtUsual*);
 using StrFn = RtUsual(UDF_CALL*)(RtStrView);
 
+RtUsual str(std::string_view s) { return rt_string(s.data(), static_cast<uint32_t>(s.size())); }
+
+// A STRING result, or a LONG as its digits; the result is released.
+std::string shown(RtUsual r) { return r.tag == RT_LONG ? std::to_string(r.v.l) : text(r); }
+
 TEST_F(WindowsDll, VariableArgumentExportsAnswerAsTheHostCallsThem) {
-  const struct {
+  struct Case {
     const char* name;
-    std::vector<std::string> args;  // each passed as a STRING
-    std::string want;               // a STRING result, or a LONG as its digits
-  } cases[] = {
-      {"dummy", {}, "1"},
-      {"dummy", {"x", "y", "z"}, "1"},
-      {"InsertUnderscore", {"  a  b "}, "a__b"},
-      {"InsertUnderscore", {}, ""},
+    std::vector<RtUsual> args;  // released after the call
+    std::string want;
   };
-  for (const auto& c : cases) {
+  std::vector<Case> cases;
+  cases.push_back({"dummy", {}, "1"});
+  cases.push_back({"dummy", {str("x"), str("y"), str("z")}, "1"});
+  cases.push_back({"InsertUnderscore", {str("  a  b ")}, "a__b"});
+  cases.push_back({"InsertUnderscore", {}, ""});
+  cases.push_back({"_Bytes2Date", {str("00000000101111111010000011101111")}, "20240315"});
+  cases.push_back({"UnPackDate", {str("\xBE\xC0\xA1")}, "20160101"});
+  cases.push_back({"ATAD", {rt_date(20240315)}, " 79759685"});
+  for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto f = dll_.fn<DynFn>(c.name);
-    ASSERT_NE(f, nullptr);
-    std::vector<RtUsual> argv;
-    for (const auto& a : c.args)
-      argv.push_back(rt_string(a.data(), static_cast<uint32_t>(a.size())));
-    RtUsual r = f(static_cast<uint32_t>(argv.size()), argv.empty() ? nullptr : argv.data());
-    for (auto& a : argv) rt_clear(&a);
-    if (r.tag == RT_LONG) {
-      EXPECT_EQ(std::to_string(r.v.l), c.want);
-    } else {
-      EXPECT_EQ(text(r), c.want);
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+      EXPECT_EQ(
+          shown(f(static_cast<uint32_t>(c.args.size()), c.args.empty() ? nullptr : c.args.data())),
+          c.want);
     }
+    for (auto& a : c.args) rt_clear(&a);
   }
+  // Registered with the runtime by the first call, under upper-case names.
+  RtUsual packed = str("\xBF\xA0\xEF");
+  EXPECT_EQ(text(rt_call("UNPACKDATE", 1, &packed)), "20240315");
+  rt_clear(&packed);
+}
+
+TEST_F(WindowsDll, UsualAndLogicExportAnswersAsTheHostCallsIt) {
+  using HexFn = RtUsual(UDF_CALL*)(const RtUsual*, int);
+  const auto f = dll_.fn<HexFn>("UDF_GetHexaAndBits");
+  ASSERT_NE(f, nullptr);
+  const struct {
+    RtUsual value;
+    int hexa;
+    const char* want;
+  } cases[] = {
+      {rt_long(1193046), 0, "00000000000100100011010001010110"},
+      {rt_long(1193046), 1, "00123456"},
+      {rt_long(-1), 1, "FFFF"},  // negatives take at least 16 bits
+      {rt_logic(1), 1, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text(f(&c.value, c.hexa)), c.want) << c.value.v.l << (c.hexa != 0 ? " hex" : " bits");
+  }
+  RtUsual ab = str("AB");
+  EXPECT_EQ(text(f(&ab, 1)), "4142");
+  rt_clear(&ab);
 }
 
 TEST_F(WindowsDll, StringExportsAnswerAsTheHostCallsThem) {
@@ -166,12 +196,7 @@ TEST_F(WindowsDll, StringExportsAnswerAsTheHostCallsThem) {
     SCOPED_TRACE(std::string(c.name) + "(" + c.arg + ")");
     const auto f = dll_.fn<StrFn>(c.name);
     ASSERT_NE(f, nullptr);
-    RtUsual r = f(view(c.arg));
-    if (r.tag == RT_LONG) {
-      EXPECT_EQ(std::to_string(r.v.l), c.want);
-    } else {
-      EXPECT_EQ(text(r), c.want);
-    }
+    EXPECT_EQ(shown(f(view(c.arg))), c.want);
   }
 }
 
