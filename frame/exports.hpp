@@ -29,6 +29,13 @@ inline constexpr auto kExports = std::to_array<ExportInfo>({
     {"UDF_GetReversedString", "", ArgList::Fixed, 1, RT_STRING, nullptr},
     {"UDF_Char2Hex", "", ArgList::Fixed, 1, RT_STRING, nullptr},
     {"UDF_Hex2Dec", "", ArgList::Fixed, 1, RT_LONG, nullptr},
+    // table readers, memos and the fixed export
+    {"UnPack3Bytes2Date", "UNPACK3BYTES2DATE", ArgList::Variable, 2, RT_STRING, &UnPack3Bytes2Date},
+    {"ReadDBVFromPointer2Memo", "READDBVFROMPOINTER2MEMO", ArgList::Variable, 2, RT_STRING,
+     &ReadDBVFromPointer2Memo},
+    {"OpenDeceased", "OPENDECEASED", ArgList::Variable, 0, RT_NIL, &OpenDeceased},
+    {"DBVConvertPointer", "", ArgList::Fixed, 1, RT_LONG, nullptr},
+    {"MySplitPath", "", ArgList::Fixed, 5, RT_NIL, nullptr},
     // lifecycle
     {"__VODLLClassInit", "", ArgList::Fixed, 0, RT_NIL, nullptr},
 });
