@@ -1,0 +1,352 @@
+// Dynamic values: constructors, deep copy and release, arrays, symbols and
+// the conversions that typed parameters go through.
+#include "values.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "internal.hpp"
+
+namespace udfrt {
+namespace {
+
+// Interned names live for the process; node-based storage keeps them put.
+std::unordered_set<std::string>& symbol_table() {
+  static auto* table = new std::unordered_set<std::string>();
+  return *table;
+}
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+const char* intern(std::string_view name) noexcept {
+  return guarded(
+      [&]() -> const char* {
+        std::string upper(name);
+        for (char& c : upper) c = upper_ascii(c);
+        return symbol_table().insert(std::move(upper)).first->c_str();
+      },
+      []() -> const char* { return nullptr; });
+}
+
+RtUsual make_string(std::string_view bytes) noexcept {
+  return rt_string(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+std::string value_text(const RtUsual& value) {
+  char buf[64];
+  switch (value.tag) {
+    case RT_NIL:
+      return "NIL";
+    case RT_LONG:
+      std::snprintf(buf, sizeof buf, "%d", value.v.l);
+      return buf;
+    case RT_FLOAT:
+      std::snprintf(buf, sizeof buf, "%.*f", value.decimals < 0 ? 0 : std::min(value.decimals, 20),
+                    value.v.f);
+      return buf;
+    case RT_DATE:
+      if (value.v.l == 0) return "";
+      std::snprintf(buf, sizeof buf, "%08d", value.v.l);
+      return buf;
+    case RT_LOGIC:
+      return value.v.l != 0 ? ".T." : ".F.";
+    case RT_STRING:
+      return value.v.s.len == 0 ? std::string() : std::string(value.v.s.ptr, value.v.s.len);
+    case RT_SYMBOL:
+      return value.v.sym != nullptr ? value.v.sym : "";
+    case RT_ARRAY:
+      return "{...}";
+    case RT_OBJECT:
+      return "OBJECT";
+    case RT_CODEBLOCK:
+      return "{||...}";
+    case RT_PTR:
+      std::snprintf(buf, sizeof buf, "%p", value.v.p);
+      return buf;
+    default:
+      std::snprintf(buf, sizeof buf, "tag %u", value.tag);
+      return buf;
+  }
+}
+
+ErrorObject::ErrorObject(const RtErrorInfo& in)
+    : subsystem_(in.subsystem != nullptr ? in.subsystem : ""),
+      description_(in.description != nullptr ? in.description : ""),
+      arg_(in.arg != nullptr ? in.arg : "") {
+  info_ = in;
+  info_.operation = intern(in.operation != nullptr ? in.operation : "");
+  if (info_.operation == nullptr) throw std::bad_alloc();
+  info_.subsystem = subsystem_.c_str();
+  info_.description = description_.c_str();
+  info_.arg = arg_.c_str();
+}
+
+}  // namespace udfrt
+
+using udfrt::guarded;
+
+// The opaque types of the header.
+struct RtArray {
+  std::vector<RtUsual> items;
+  RtArray() = default;
+  RtArray(const RtArray&) = delete;
+  RtArray& operator=(const RtArray&) = delete;
+  ~RtArray() {
+    for (RtUsual& u : items) rt_clear(&u);
+  }
+};
+struct RtObject : udfrt::ErrorObject {
+  using ErrorObject::ErrorObject;
+};
+struct RtBlock {
+  RtBlockFn fn;
+  void* context;
+};
+
+namespace udfrt {
+
+RtUsual make_object(const RtErrorInfo& info) {
+  RtUsual u{};
+  u.tag = RT_OBJECT;
+  u.v.o = new RtObject(info);
+  return u;
+}
+
+}  // namespace udfrt
+
+extern "C" {
+
+RtUsual rt_nil(void) { return RtUsual{}; }
+
+RtUsual rt_long(int32_t value) {
+  RtUsual u{};
+  u.tag = RT_LONG;
+  u.v.l = value;
+  return u;
+}
+
+RtUsual rt_float(double value, int32_t decimals) {
+  RtUsual u{};
+  u.tag = RT_FLOAT;
+  u.decimals = decimals < 0 ? SetDecimal(-1) : decimals;
+  u.v.f = value;
+  return u;
+}
+
+RtUsual rt_logic(int value) {
+  RtUsual u{};
+  u.tag = RT_LOGIC;
+  u.v.l = value != 0 ? 1 : 0;
+  return u;
+}
+
+RtUsual rt_date(int32_t yyyymmdd) {
+  RtUsual u{};
+  u.tag = RT_DATE;
+  u.v.l = yyyymmdd;
+  return u;
+}
+
+RtUsual rt_string_alloc(uint32_t len, char** out) {
+  if (out != nullptr) *out = nullptr;
+  RtUsual u{};
+  if (len == 0) {
+    u.tag = RT_STRING;
+    return u;
+  }
+  auto* block = static_cast<char*>(rt_alloc(static_cast<size_t>(len) + 1));
+  if (block == nullptr) return u;
+  block[len] = '\0';
+  u.tag = RT_STRING;
+  u.v.s.ptr = block;
+  u.v.s.len = len;
+  if (out != nullptr) *out = block;
+  return u;
+}
+
+RtUsual rt_string(const void* bytes, uint32_t len) {
+  char* dst = nullptr;
+  RtUsual u = rt_string_alloc(len, &dst);
+  if (dst != nullptr && bytes != nullptr) std::memcpy(dst, bytes, len);
+  if (dst != nullptr && bytes == nullptr) std::memset(dst, 0, len);
+  return u;
+}
+
+RtUsual rt_symbol(const char* name) {
+  RtUsual u{};
+  if (name == nullptr) return u;
+  const char* sym = udfrt::intern(name);
+  if (sym == nullptr) return u;
+  u.tag = RT_SYMBOL;
+  u.v.sym = sym;
+  return u;
+}
+
+RtUsual rt_ptr(void* handle) {
+  RtUsual u{};
+  u.tag = RT_PTR;
+  u.v.p = handle;
+  return u;
+}
+
+RtUsual rt_uint32(uint32_t value) {
+  if (value <= 2147483647U) return rt_long(static_cast<int32_t>(value));
+  return rt_float(static_cast<double>(value), 0);
+}
+
+RtUsual rt_array_new(void) {
+  return guarded(
+      [] {
+        RtUsual u{};
+        u.tag = RT_ARRAY;
+        u.v.a = new RtArray();
+        return u;
+      },
+      [] { return RtUsual{}; });
+}
+
+void rt_array_append(RtUsual* array, RtUsual item) {
+  if (array == nullptr || array->tag != RT_ARRAY || array->v.a == nullptr) {
+    rt_clear(&item);
+    return;
+  }
+  guarded(
+      [&] {
+        array->v.a->items.push_back(item);
+        return 0;
+      },
+      [&] {
+        rt_clear(&item);
+        return 0;
+      });
+}
+
+uint32_t rt_array_len(const RtUsual* array) {
+  if (array == nullptr || array->tag != RT_ARRAY || array->v.a == nullptr) return 0;
+  return static_cast<uint32_t>(array->v.a->items.size());
+}
+
+const RtUsual* rt_array_at(const RtUsual* array, uint32_t pos) {
+  if (pos == 0 || pos > rt_array_len(array)) return nullptr;
+  return &array->v.a->items[pos - 1];
+}
+
+RtUsual rt_copy(const RtUsual* value) {
+  if (value == nullptr) return RtUsual{};
+  switch (value->tag) {
+    case RT_STRING: {
+      RtUsual u = rt_string(value->v.s.ptr, value->v.s.len);
+      return u;
+    }
+    case RT_ARRAY: {
+      RtUsual copy = rt_array_new();
+      if (copy.tag != RT_ARRAY) return copy;
+      const uint32_t n = rt_array_len(value);
+      for (uint32_t i = 1; i <= n; ++i) rt_array_append(&copy, rt_copy(rt_array_at(value, i)));
+      return copy;
+    }
+    case RT_OBJECT:
+      if (value->v.o == nullptr) return RtUsual{};
+      return guarded([&] { return udfrt::make_object(value->v.o->info()); },
+                     [] { return RtUsual{}; });
+    case RT_CODEBLOCK:
+      if (value->v.b == nullptr) return RtUsual{};
+      return rt_block(value->v.b->fn, value->v.b->context);
+    default:
+      return *value;
+  }
+}
+
+void rt_clear(RtUsual* value) {
+  if (value == nullptr) return;
+  switch (value->tag) {
+    case RT_STRING:
+      rt_free(value->v.s.ptr);
+      break;
+    case RT_ARRAY:
+      delete value->v.a;
+      break;
+    case RT_OBJECT:
+      delete value->v.o;
+      break;
+    case RT_CODEBLOCK:
+      delete value->v.b;
+      break;
+    default:
+      break;
+  }
+  *value = RtUsual{};
+}
+
+void* rt_alloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void rt_free(void* block) { std::free(block); }
+
+RtStrView rt_as_string(const RtUsual* value) {
+  if (value == nullptr || value->tag != RT_STRING || value->v.s.len == 0) return RtStrView{"", 0};
+  return RtStrView{value->v.s.ptr, value->v.s.len};
+}
+
+int32_t rt_as_long(const RtUsual* value) {
+  if (value == nullptr) return 0;
+  if (value->tag == RT_LONG) return value->v.l;
+  if (value->tag != RT_FLOAT) return 0;
+  const double f = value->v.f;
+  if (std::isnan(f)) return 0;
+  if (f >= 2147483647.0) return 2147483647;
+  if (f <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+
+int rt_as_logic(const RtUsual* value) {
+  return (value != nullptr && value->tag == RT_LOGIC && value->v.l != 0) ? 1 : 0;
+}
+
+int32_t rt_as_date(const RtUsual* value) {
+  return (value != nullptr && value->tag == RT_DATE) ? value->v.l : 0;
+}
+
+void* rt_as_ptr(const RtUsual* value) {
+  if (value == nullptr) return nullptr;
+  if (value->tag == RT_PTR) return value->v.p;
+  if (value->tag == RT_LONG) return reinterpret_cast<void*>(static_cast<intptr_t>(value->v.l));
+  return nullptr;
+}
+
+RtUsual rt_block(RtBlockFn fn, void* context) {
+  if (fn == nullptr) return RtUsual{};
+  auto* b = new (std::nothrow) RtBlock{fn, context};
+  if (b == nullptr) return RtUsual{};
+  RtUsual u{};
+  u.tag = RT_CODEBLOCK;
+  u.v.b = b;
+  return u;
+}
+
+RtUsual rt_eval(const RtUsual* block, uint32_t argc, const RtUsual* argv) {
+  if (block == nullptr || block->tag != RT_CODEBLOCK || block->v.b == nullptr) return RtUsual{};
+  // Evaluate a copy of the pair: the block may replace itself meanwhile.
+  const RtBlock b = *block->v.b;
+  return b.fn(b.context, argc, argc == 0 ? nullptr : argv);
+}
+
+RtUsual rt_error_new(const RtErrorInfo* info) {
+  const RtErrorInfo empty{};
+  return guarded([&] { return udfrt::make_object(info != nullptr ? *info : empty); },
+                 [] { return RtUsual{}; });
+}
+
+const RtErrorInfo* rt_error_info(const RtUsual* value) {
+  if (value == nullptr || value->tag != RT_OBJECT || value->v.o == nullptr) return nullptr;
+  return &value->v.o->info();
+}
+
+}  // extern "C"
