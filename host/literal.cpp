@@ -147,6 +147,20 @@ ParseResult parse_literal(std::string_view t) {
   return fail("not a literal");
 }
 
+ParseResult parse_argument(std::string_view t) {
+  if (t.size() >= 3 && (t[0] == 'x' || t[0] == 'X') && t.size() % 2 == 1) {
+    bool hex = true;
+    for (std::size_t i = 1; i < t.size(); ++i) hex = hex && hex_value(t[i]) >= 0;
+    if (hex) return parse_hex_string(std::string("x\"") + std::string(t.substr(1)) + "\"");
+  }
+  const bool starts_literal =
+      !t.empty() &&
+      (t[0] == '"' || t[0] == '\'' || t[0] == '#' || t[0] == '-' || t[0] == '+' || t[0] == '.' ||
+       is_digit(t[0]) || ((t[0] == 'x' || t[0] == 'X') && t.size() > 1 && t[1] == '"'));
+  if (starts_literal || t == "NIL" || t == "nil") return parse_literal(t);
+  return ok(rt_string(t.data(), static_cast<uint32_t>(t.size())));
+}
+
 std::string format_literal(const RtUsual& v) {
   switch (v.tag) {
     case RT_NIL:

@@ -20,6 +20,11 @@ struct ParseResult {
 // FLOAT with no decimals; "2.0" carries one decimal place, "1e39" none.
 ParseResult parse_literal(std::string_view text);
 
+// A command-line argument: a literal, or else, because shells eat quotes,
+// x followed by pairs of hex digits (x"00FF" typed unquoted) is those bytes
+// and any other word that cannot start a literal is a STRING of itself.
+ParseResult parse_argument(std::string_view text);
+
 // The literal that reads back as the value (STRING as "..." when all bytes
 // are printable ASCII and none is a double quote, else as x"...").
 std::string format_literal(const RtUsual& value);

@@ -17,7 +17,6 @@
 namespace {
 
 using udf::host::format_literal;
-using udf::host::parse_literal;
 
 constexpr int kUsageError = 2;
 
@@ -77,8 +76,10 @@ constexpr std::string_view kStructHelp =
     "Example:\n"
     "  udf struct --drive C=/srv/dbf 'C:\\DATA\\CUST.DBF'\n";
 
-int usage(std::string_view message, std::string_view help) {
-  std::cerr << "udf: " << message << "\n\n" << help;
+// A usage error: what was wrong, and where the full help is.
+int usage(std::string_view message, std::string_view command) {
+  std::cerr << "udf: " << message << "\nTry 'udf " << command << (command.empty() ? "" : " ")
+            << "--help' for more.\n";
   return kUsageError;
 }
 
@@ -187,8 +188,7 @@ int run_call(const std::vector<std::string>& args) {
     } else if (take_value(args, i, "--lib", value)) {
       opt.lib = value;
     } else if (take_value(args, i, "--drive", value)) {
-      if (!map_drive(value))
-        return usage("--drive takes X=DIR, e.g. --drive C=/srv/dbf", kCallHelp);
+      if (!map_drive(value)) return usage("--drive takes X=DIR, e.g. --drive C=/srv/dbf", "call");
     } else if (take_value(args, i, "--use", value)) {
       const auto eq = value.find('=');
       std::string alias;
@@ -211,7 +211,7 @@ int run_call(const std::vector<std::string>& args) {
       const std::string rec = eq == std::string::npos ? value : value.substr(eq + 1);
       if (rec.empty() ||
           !std::all_of(rec.begin(), rec.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return usage("--goto takes [AREA=]RECNO, e.g. --goto 3 or --goto CUST=3", kCallHelp);
+        return usage("--goto takes [AREA=]RECNO, e.g. --goto 3 or --goto CUST=3", "call");
       }
       uint32_t previous = 0;
       if (eq != std::string::npos) {
@@ -227,10 +227,10 @@ int run_call(const std::vector<std::string>& args) {
         DbSelect(&back);
       }
     } else {
-      return usage("unknown option " + a + " (see the options below)", kCallHelp);
+      return usage("unknown option " + a, "call");
     }
   }
-  if (i >= args.size()) return usage("call needs a FUNCTION name", kCallHelp);
+  if (i >= args.size()) return usage("call needs a FUNCTION name", "call");
   const std::string name = args[i++];
 
   std::vector<RtUsual> values;
@@ -238,7 +238,7 @@ int run_call(const std::vector<std::string>& args) {
     for (auto& v : values) rt_clear(&v);
   };
   for (std::size_t k = i; k < args.size(); ++k) {
-    auto parsed = parse_literal(args[k]);
+    auto parsed = udf::host::parse_argument(args[k]);
     if (!parsed.ok()) {
       free_values();
       return usage("argument " + std::to_string(k - i + 1) + " '" + args[k] + "': " + parsed.error +
@@ -269,7 +269,7 @@ int run_call(const std::vector<std::string>& args) {
     if (rt_function_params(name.c_str()) < 0) {
       free_values();
       const std::string hint = nearest_export(name);
-      return usage("unknown function " + name + " (did you mean " + hint + "?)", kCallHelp);
+      return usage("unknown function " + name + " (did you mean " + hint + "?)", "call");
     }
     result.value = rt_call(name.c_str(), static_cast<uint32_t>(values.size()),
                            values.empty() ? nullptr : values.data());
@@ -298,16 +298,16 @@ int run_struct(const std::vector<std::string>& args) {
       return 0;
     }
     if (take_value(args, i, "--drive", value)) {
-      if (!map_drive(value)) return usage("--drive takes X=DIR", kStructHelp);
+      if (!map_drive(value)) return usage("--drive takes X=DIR", "struct");
     } else if (args[i].rfind("--", 0) == 0) {
-      return usage("unknown option " + args[i], kStructHelp);
+      return usage("unknown option " + args[i], "struct");
     } else if (table.empty()) {
       table = args[i];
     } else {
-      return usage("struct takes one TABLE", kStructHelp);
+      return usage("struct takes one TABLE", "struct");
     }
   }
-  if (table.empty()) return usage("struct needs a TABLE", kStructHelp);
+  if (table.empty()) return usage("struct needs a TABLE", "struct");
   if (DbUseArea(table.c_str(), nullptr) == 0) {
     std::cerr << "udf: " << table << ": the table did not open\n";
     return 1;
@@ -349,7 +349,7 @@ int run_struct(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usage("a COMMAND is needed", kMainHelp);
+  if (args.empty()) return usage("a COMMAND is needed", "");
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
@@ -369,7 +369,7 @@ int main(int argc, char** argv) {
   } else {
     const std::string hint =
         distance(command, "struct") < distance(command, "call") ? "struct" : "call";
-    return usage("unknown command " + command + " (did you mean " + hint + "?)", kMainHelp);
+    return usage("unknown command " + command + " (did you mean " + hint + "?)", "");
   }
   DbCloseAll();
   return status;

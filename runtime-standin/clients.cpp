@@ -122,6 +122,14 @@ int rt_declare_record(const char* type_name) {
       [] { return -1; });
 }
 
+int32_t rt_client_id(const char* module) {
+  if (module == nullptr) return 0;
+  for (const Client& c : registry().clients) {
+    if (c.module == module) return c.id;
+  }
+  return 0;
+}
+
 void rt_client_exit(int32_t id, int32_t code) {
   const Client* c = find_client(id);
   if (c == nullptr || c->on_exit == nullptr) return;

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "frame/exports.hpp"
+#include "tests/frame/map_names.hpp"
 #include "udf/udf.h"
 
 namespace {
@@ -212,8 +213,8 @@ TEST_F(LibraryTest, TheExitRoutineEndsRegistrationThenTheProcess) {
 }
 
 TEST_F(LibraryTest, OnlyTheExportsLeaveTheLibrary) {
-  std::set<std::string> expected;
-  for (const auto& e : udf::frame::kExports) expected.emplace(e.name);
+  const std::set<std::string> expected = udf::test::map_names(EXPORTS_MAP_PATH);
+  ASSERT_FALSE(expected.empty());
   std::set<std::string> found;
   const std::string cmd = std::string("nm -D --defined-only '") + UDF_DLL_PATH + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);

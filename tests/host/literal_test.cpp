@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,8 @@ struct Case {
   uint32_t tag;
   const char* printed;  // how the value prints back
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.text; }
 
 class LiteralRoundTrip : public ::testing::TestWithParam<Case> {};
 
@@ -63,6 +66,27 @@ TEST(Literal, BadInputSaysWhatIsWrong) {
        {"", "\"open", "x\"ABC\"", "x\"ZZ\"", "0d2024", "0d20241399", "1e", "abc", "#", "1.2.3"}) {
     auto r = parse_literal(t);
     EXPECT_FALSE(r.ok()) << "'" << t << "' parsed";
+    rt_clear(&r.value);
+  }
+}
+
+TEST(Argument, BareWordsAreStringsAndBareHexIsBytes) {
+  const struct {
+    const char* in;
+    const char* printed;
+  } cases[] = {{"G1", "\"G1\""},     {"  a b ", "\"  a b \""}, {"x00FF", "x\"00FF\""},
+               {"xABC", "\"xABC\""}, {"BORN", "\"BORN\""},     {"12", "12"},
+               {".T.", ".T."}};
+  for (const auto& c : cases) {
+    auto r = udf::host::parse_argument(c.in);
+    ASSERT_TRUE(r.ok()) << c.in << ": " << r.error;
+    EXPECT_EQ(format_literal(r.value), c.printed);
+    rt_clear(&r.value);
+  }
+  // What starts like a literal must be one.
+  for (const char* bad : {"x\"ABC\"", "1.2.3", "0d2024", "\"open"}) {
+    auto r = udf::host::parse_argument(bad);
+    EXPECT_FALSE(r.ok()) << bad;
     rt_clear(&r.value);
   }
 }

@@ -19,6 +19,10 @@ check '"a__b"' InsertUnderscore '"  a  b "'
 check '1' dummy 1 2 3
 check '1' DUMMY
 check '"cba"' UDF_GetReversedString '"abc"'
+# Typed in a shell, the quotes are gone: bare words are strings, x00FF bytes.
+check '"00FF"' UDF_Char2Hex x00FF
+check '-15' UDF_Hex2Dec G1
+check '"a__b"' InsertUnderscore '  a  b '
 
 # Usage errors: status 2 and a message that says what is accepted.
 "$udf" call NoSuchFunction >/dev/null 2>&1
