@@ -6,6 +6,7 @@
 //   dbv_path("C:\\DATA\\CUST.DBF")    -> "C:\\DATA\\CUST.DBV"
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,40 +37,59 @@ PathParts split_path(std::string_view path) noexcept;
 // The DBV file of a table: drive, directory and name of its path, ".DBV".
 std::string dbv_path(std::string_view table_path);
 
-// Where the text of a memo block lies: `length` bytes from `at`.
-struct MemoSpan {
-  int64_t at;
+// The first read of a block takes its 6-byte head and the start of its
+// text together, so a memo up to this size costs one read.
+inline constexpr std::size_t kPeekBytes = 4096;
+inline constexpr std::size_t kHeadBytes = 6;
+
+// A located memo block: `length` bytes of text from `text_at`, the first
+// `peeked` of them already read (after the head, in the peek buffer).
+struct MemoBlock {
+  int64_t size;  // of the file
+  int64_t text_at;
   uint32_t length;
+  uint32_t peeked;
 };
 
-// The memo block at `offset` of a DBV file: one size query, one read of the
-// block's 6-byte head, then the caller reads the text. File needs
-//   int64_t size();                                    // -1 when unknown
-//   uint32_t read(void* to, uint32_t count, int64_t at); // bytes delivered
+// The memo block at `offset` of a DBV file: one size query and one read.
+// File needs
+//   int64_t size();                                      // -1 when unknown
+//   uint32_t read(void* to, uint32_t count, int64_t at);  // bytes delivered
 // Gives false when there is no memo: offset negative or not below the
 // size, length word negative or not below the size. Bytes of the head the
-// file does not hold read as zero; the text starts after what was read.
+// file does not hold read as zero; the text starts after what was read of
+// the head. No read asks for bytes past the end of the file.
 template <class File>
-bool locate_memo(File& file, int32_t offset, MemoSpan& span) {
+bool locate_memo(File& file, int32_t offset, unsigned char (&peek)[kPeekBytes], MemoBlock& block) {
   if (offset < 0) return false;
   const int64_t size = file.size();
   if (offset >= size) return false;
-  unsigned char head[6] = {};
-  const uint32_t got = file.read(head, sizeof head, offset);
-  const auto length = static_cast<int32_t>(uint32_t{head[0]} | uint32_t{head[1]} << 8 |
-                                           uint32_t{head[2]} << 16 | uint32_t{head[3]} << 24);
+  std::memset(peek, 0, kHeadBytes);
+  const auto wanted = static_cast<uint32_t>(std::min<int64_t>(kPeekBytes, size - offset));
+  const uint32_t got = file.read(peek, wanted, offset);
+  const auto length = static_cast<int32_t>(uint32_t{peek[0]} | uint32_t{peek[1]} << 8 |
+                                           uint32_t{peek[2]} << 16 | uint32_t{peek[3]} << 24);
   if (length < 0 || length >= size) return false;
-  span = {offset + static_cast<int64_t>(got), static_cast<uint32_t>(length)};
+  const uint32_t head = std::min<uint32_t>(got, kHeadBytes);
+  const uint32_t peeked = std::min<uint32_t>(got - head, static_cast<uint32_t>(length));
+  block = {size, offset + int64_t{head}, static_cast<uint32_t>(length), peeked};
   return true;
 }
 
-// Reads the text of a located memo into `to` (span.length bytes); what the
-// file does not hold stays zero bytes, never uninitialised memory.
+// The text of a located memo into `to` (block.length bytes): what the peek
+// holds, then one read for the rest, if any; what the file does not hold
+// is zero bytes, never uninitialised memory.
 template <class File>
-void read_memo(File& file, const MemoSpan& span, char* to) {
-  if (span.length == 0) return;
-  const uint32_t got = file.read(to, span.length, span.at);
-  if (got < span.length) std::memset(to + got, 0, span.length - got);
+void read_memo(File& file, const MemoBlock& block, const unsigned char (&peek)[kPeekBytes],
+               char* to) {
+  if (block.length == 0) return;
+  std::memcpy(to, peek + kHeadBytes, block.peeked);
+  uint32_t done = block.peeked;
+  const int64_t rest_at = block.text_at + done;
+  const auto stored = static_cast<uint32_t>(
+      std::clamp<int64_t>(block.size - rest_at, 0, int64_t{block.length} - done));
+  if (stored > 0) done += file.read(to + done, stored, rest_at);
+  if (done < block.length) std::memset(to + done, 0, block.length - done);
 }
 
 }  // namespace udf::memo

@@ -65,12 +65,13 @@ RtUsual read_memo_of_field(const RtUsual* field_name, const RtUsual* area) {
   if (is_blank(stored) || offset < 0) return udf::rt::empty_string();
 
   DbvFile file(dbv.get());
-  MemoSpan span{};
-  if (!locate_memo(file, offset, span)) return udf::rt::empty_string();
+  unsigned char peek[kPeekBytes];
+  MemoBlock block{};
+  if (!locate_memo(file, offset, peek, block)) return udf::rt::empty_string();
   char* text = nullptr;
-  udf::rt::Value result(rt_string_alloc(span.length, &text));
+  udf::rt::Value result(rt_string_alloc(block.length, &text));
   if (result.tag() != RT_STRING) return udf::rt::empty_string();
-  read_memo(file, span, text);
+  read_memo(file, block, peek, text);
   return result.release();
 }
 

@@ -104,12 +104,14 @@ struct MemFile {
   std::string bytes;
   int sizes = 0;
   int reads = 0;
+  int past_end = 0;  // reads that asked for bytes the file does not hold
   int64_t size() {
     ++sizes;
     return static_cast<int64_t>(bytes.size());
   }
   uint32_t read(void* to, uint32_t count, int64_t at) {
     ++reads;
+    if (at + count > static_cast<int64_t>(bytes.size())) ++past_end;
     if (at >= static_cast<int64_t>(bytes.size())) return 0;
     const auto n = std::min<std::size_t>(count, bytes.size() - static_cast<std::size_t>(at));
     bytes.copy(static_cast<char*>(to), n, static_cast<std::size_t>(at));
@@ -127,15 +129,17 @@ std::string block(int32_t length, std::string_view text) {
 // The memo at `offset`, or nothing; a read text is filled from 0xAA first
 // so that bytes the reader fails to set show up.
 std::optional<std::string> memo_at(MemFile& f, int32_t offset) {
-  udf::memo::MemoSpan span{};
-  if (!udf::memo::locate_memo(f, offset, span)) return std::nullopt;
-  std::string text(span.length, '\xAA');
-  udf::memo::read_memo(f, span, text.data());
+  unsigned char peek[udf::memo::kPeekBytes];
+  udf::memo::MemoBlock block{};
+  if (!udf::memo::locate_memo(f, offset, peek, block)) return std::nullopt;
+  std::string text(block.length, '\xAA');
+  udf::memo::read_memo(f, block, peek, text.data());
   return text;
 }
 
-TEST(MemoBlock, ReadsTheBlockOrNothingWithOneSizeQueryAndTwoReads) {
+TEST(MemoBlock, ReadsTheBlockOrNothingWithinOneSizeQueryAndTwoReads) {
   const std::string pad(300, 'p');
+  const std::string big(10000, 'b');  // more than the first read takes
   struct Case {
     const char* what;
     std::string file;
@@ -144,22 +148,34 @@ TEST(MemoBlock, ReadsTheBlockOrNothingWithOneSizeQueryAndTwoReads) {
     int reads;
   };
   const Case cases[] = {
-      {"text at 300", pad + block(5, "Hello") + "tail", 300, "Hello", 2},
-      {"zero bytes kept", pad + block(5, "a\0b\0c"s), 300, "a\0b\0c"s, 2},
+      {"text at 300", pad + block(5, "Hello") + "tail", 300, "Hello", 1},
+      {"zero bytes kept", pad + block(5, "a\0b\0c"s), 300, "a\0b\0c"s, 1},
       {"length 0", pad + block(0, "x"), 300, ""s, 1},
-      {"runs past the end", pad + block(200, "abc"), 300, "abc" + std::string(197, '\0'), 2},
-      {"length = size - 1", block(9, "abcd"), 0, "abcd" + std::string(5, '\0'), 2},
+      {"runs past the end", pad + block(200, "abc"), 300, "abc" + std::string(197, '\0'), 1},
+      {"length = size - 1", block(9, "abcd"), 0, "abcd" + std::string(5, '\0'), 1},
       {"length = size", block(10, "abcd"), 0, std::nullopt, 1},
       {"negative length", pad + block(-5, "Hello"), 300, std::nullopt, 1},
       {"offset = size", pad, 300, std::nullopt, 0},
-      {"offset = size - 1", pad + "\x01", 300, std::string(1, '\0'), 2},  // head 01 00 00 00
+      {"offset = size - 1", pad + "\x01", 300, std::string(1, '\0'), 1},  // head 01 00 00 00
       {"negative offset", pad + block(5, "Hello"), -1, std::nullopt, 0},
+      {"longer than the first read", pad + block(10000, big) + "tail", 300, big, 2},
+      {"longer, past the end", std::string(12000, 'p') + block(10000, big.substr(0, 5000)), 12000,
+       big.substr(0, 5000) + std::string(5000, '\0'), 2},
+      {"longer, ends with the first read",
+       std::string(2000, 'p') + block(5000, big.substr(0, 4090)), 2000,
+       big.substr(0, 4090) + std::string(910, '\0'), 1},
   };
   for (const auto& c : cases) {
     MemFile f{c.file};
-    EXPECT_EQ(memo_at(f, c.offset), c.memo) << c.what;
+    const auto memo = memo_at(f, c.offset);
+    ASSERT_EQ(memo.has_value(), c.memo.has_value()) << c.what;
+    if (memo) {
+      EXPECT_EQ(memo->size(), c.memo->size()) << c.what;
+      EXPECT_TRUE(*memo == *c.memo) << c.what;
+    }
     EXPECT_LE(f.sizes, 1) << c.what;
     EXPECT_EQ(f.reads, c.reads) << c.what;
+    EXPECT_EQ(f.past_end, 0) << c.what;
   }
 }
 
