@@ -23,16 +23,19 @@ uint32_t packed(const unsigned char* b) noexcept {
   return uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
 }
 
+constexpr char kBetween[3] = {'"', ',', '"'};
+constexpr char kEnd[3] = {'"', '\r', '\n'};
+
 // "D1","D2","D3" CR LF
 char* line(const unsigned char* d1, const unsigned char* d2, const unsigned char* d3,
            char* out) noexcept {
   out[0] = '"';
   udf::dates::packed_to_text(packed(d1), out + 1);
-  std::memcpy(out + 9, "\",\"", 3);
+  std::memcpy(out + 9, kBetween, 3);
   udf::dates::packed_to_text(packed(d2), out + 12);
-  std::memcpy(out + 20, "\",\"", 3);
+  std::memcpy(out + 20, kBetween, 3);
   udf::dates::packed_to_text(packed(d3), out + 23);
-  std::memcpy(out + 31, "\"\r\n", 3);
+  std::memcpy(out + 31, kEnd, 3);
   return out + kLineBytes;
 }
 

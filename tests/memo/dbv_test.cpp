@@ -143,7 +143,7 @@ TEST(MemoBlock, ReadsTheBlockOrNothingWithinOneSizeQueryAndTwoReads) {
   struct Case {
     const char* what;
     std::string file;
-    int32_t offset;
+    int64_t offset;
     std::optional<std::string> memo;
     int reads;
   };
@@ -167,7 +167,7 @@ TEST(MemoBlock, ReadsTheBlockOrNothingWithinOneSizeQueryAndTwoReads) {
   };
   for (const auto& c : cases) {
     MemFile f{c.file};
-    const auto memo = memo_at(f, c.offset);
+    const auto memo = memo_at(f, static_cast<int32_t>(c.offset));
     ASSERT_EQ(memo.has_value(), c.memo.has_value()) << c.what;
     if (memo) {
       EXPECT_EQ(memo->size(), c.memo->size()) << c.what;

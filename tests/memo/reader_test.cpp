@@ -142,7 +142,7 @@ std::string table_194() {
   t[8] = static_cast<char>(194 & 0xFF);
   t[9] = 0;
   t[10] = 30;
-  for (int i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) {
     char* d = t.data() + 32 + 32 * i;
     d[0] = static_cast<char>('A' + i);
     d[11] = 'C';
