@@ -18,6 +18,7 @@
 #include "bench/ratio_reporter.hpp"
 #include "tests/text/literal_export.hpp"
 #include "text/export.hpp"
+#include "udf/runtime.h"
 
 namespace {
 
