@@ -142,6 +142,31 @@ void BM_GotoThenBarePread(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// What the date reader must ask of the runtime, without the reader: the
+// floor that the runtime's own services set.
+void BM_GotoThenServicesAndPread(benchmark::State& state) {
+  const int fd = tables().fd();
+  const RtUsual nil{};
+  uint32_t r = 0;
+  unsigned char bytes[3];
+  for (auto _ : state) {
+    r = r % kRecords + 1;
+    DbGoto(r);
+    const RtUsual back = rt_long(static_cast<int32_t>(DbSelect(&nil)));
+    DbSelectArea(&nil);
+    const udf::rt::Value fields(DbStruct());
+    const udf::rt::Value handle(DbInfo(RT_DBI_FILEHANDLE));
+    const udf::rt::Value header(DbInfo(RT_DBI_HEADERSIZE));
+    const udf::rt::Value size(DbRecordInfo(RT_DBRI_RECSIZE));
+    benchmark::DoNotOptimize(RecNo());
+    benchmark::DoNotOptimize(FieldPos("BORN", 4));
+    const int64_t at = kHeader + int64_t{kRecordSize} * (r - 1) + kBornAt;
+    benchmark::DoNotOptimize(::pread(fd, bytes, 3, at));
+    DbSelect(&back);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_ReadDBVFromPointer2Memo(benchmark::State& state) {
   tables();
   DbGoto(1);
@@ -163,11 +188,26 @@ void BM_BareOpenPreadClose(benchmark::State& state) {
   }
 }
 
+// The memo read's floor through the runtime: its open, size and read.
+void BM_RuntimeOpenPreadClose(benchmark::State& state) {
+  const std::string path = tables().dbv();
+  char bytes[6 + kMemoLength];
+  for (auto _ : state) {
+    const RtHandle h = FOpen2(path.c_str(), RT_FO_READ);
+    benchmark::DoNotOptimize(FSeek(h, 0, 2));
+    FSeek(h, kMemoAt, 0);
+    benchmark::DoNotOptimize(FRead3(h, bytes, sizeof bytes));
+    FClose(h);
+  }
+}
+
 BENCHMARK(BM_Goto);
 BENCHMARK(BM_GotoThenUnPack3Bytes2Date);
 BENCHMARK(BM_GotoThenBarePread);
+BENCHMARK(BM_GotoThenServicesAndPread);
 BENCHMARK(BM_ReadDBVFromPointer2Memo);
 BENCHMARK(BM_BareOpenPreadClose);
+BENCHMARK(BM_RuntimeOpenPreadClose);
 
 }  // namespace
 
@@ -178,5 +218,8 @@ int main(int argc, char** argv) {
           {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true, "BM_Goto"},
           {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true},
           {"BM_ReadDBVFromPointer2Memo", "BM_BareOpenPreadClose", 1.3, true},
+          // what the readers add to the floor the runtime's services set
+          {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenServicesAndPread", 1.1, true, "BM_Goto"},
+          {"BM_ReadDBVFromPointer2Memo", "BM_RuntimeOpenPreadClose", 1.1, true},
       });
 }

@@ -122,12 +122,13 @@ TEST_F(DateExport, MissingInputLeavesTheOutputAlone) {
   EXPECT_EQ(rt_open_handles(), handles);
 }
 
+// The fixed paths go through drive C and match names in any letter case.
 TEST(OpenDeceased, ConvertsTheFixedTableThroughDriveC) {
   __VODLLClassInit();
   testenv::ScratchDir dir;
   ASSERT_EQ(rt_map_drive('C', dir.path().c_str()), 0);
-  const std::string table = dir / "Deceased/Deceased.dbf";
-  const std::string output = dir / "Deceased/convertDeceased.txt";
+  const std::string table = dir / "deceased/DECEASED.DBF";
+  const std::string output = dir / "deceased/CONVERTDECEASED.TXT";
   testenv::write_file(table, input(records_end(udf::text::kDeceasedRecords), Dates::Random, 11));
   testenv::write_file(output, "an earlier export");
   ASSERT_TRUE(reference::literal_export(table.c_str(), (dir / "ref.txt").c_str(),
@@ -139,6 +140,7 @@ TEST(OpenDeceased, ConvertsTheFixedTableThroughDriveC) {
   const std::string out = testenv::read_file(output);
   EXPECT_EQ(out.size(), 37335u * 34u);
   EXPECT_TRUE(out == testenv::read_file(dir / "ref.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "deceased"), {}), 2);
 
   fs::remove(table);
   OpenDeceased(0, nullptr);
