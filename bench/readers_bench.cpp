@@ -70,7 +70,7 @@ class Tables {
       const char* name;
       int width;
     } fields[] = {{"NAME", 10}, {"BORN", 3}, {"MEMO", 6}};
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
       char* d = header.data() + 32 + 32 * i;
       std::snprintf(d, 11, "%s", fields[i].name);
       d[11] = 'C';
