@@ -131,5 +131,5 @@ int main(int argc, char** argv) {
     ratios.push_back({"BM_Export" + arg, "BM_Cp" + arg, 1.25, true});
     ratios.push_back({"BM_Literal" + arg + "/iterations:1", "BM_Export" + arg, 25.0, false});
   }
-  return bench::run(argc, argv, ratios);
+  return bench::run(argc, argv, bench::Clock::Wall, ratios);
 }

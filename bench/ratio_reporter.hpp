@@ -1,7 +1,10 @@
 // The console reporter, plus one line per pair of benchmarks at the end:
 // the time of one over the time of the other, against its target. Each
 // benchmark counts with its fastest repetition (--benchmark_repetitions),
-// which other work on the machine can only make slower.
+// which other work on the machine can only make slower. Calls that only
+// compute and make system calls compare by CPU time (user and system), which
+// waiting for a busy processor does not inflate; work that waits on the disk
+// or on another process compares by wall-clock time.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -22,14 +25,17 @@ struct Ratio {
   std::string less = {};  // a benchmark whose time both sides include: taken off both
 };
 
+enum class Clock { Wall, Cpu };
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
+  RatioReporter(Clock clock, std::vector<Ratio> ratios)
+      : clock_(clock), ratios_(std::move(ratios)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const double t = run.GetAdjustedRealTime();
+      const double t = clock_ == Clock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
       const auto [at, added] = times_.try_emplace(run.benchmark_name(), t);
       if (!added && t < at->second) at->second = t;
     }
@@ -54,20 +60,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       const double ratio = num / den;
       const bool met = r.at_most ? ratio <= r.target : ratio >= r.target;
-      std::printf("%s = %.3f (target %s %.2f) %s\n", label.c_str(), ratio,
-                  r.at_most ? "<=" : ">=", r.target, met ? "met" : "MISSED");
+      std::printf("%s time: %s = %.3f (target %s %.2f) %s\n", clock_ == Clock::Cpu ? "CPU" : "wall",
+                  label.c_str(), ratio, r.at_most ? "<=" : ">=", r.target, met ? "met" : "MISSED");
     }
   }
 
  private:
+  Clock clock_;
   std::vector<Ratio> ratios_;
   std::map<std::string, double> times_;
 };
 
-inline int run(int argc, char** argv, std::vector<Ratio> ratios) {
+inline int run(int argc, char** argv, Clock clock, std::vector<Ratio> ratios) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter(std::move(ratios));
+  RatioReporter reporter(clock, std::move(ratios));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

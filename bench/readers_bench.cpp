@@ -213,7 +213,7 @@ BENCHMARK(BM_RuntimeOpenPreadClose);
 
 int main(int argc, char** argv) {
   return bench::run(
-      argc, argv,
+      argc, argv, bench::Clock::Cpu,
       {
           {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true, "BM_Goto"},
           {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true},
