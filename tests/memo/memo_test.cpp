@@ -157,7 +157,7 @@ TEST_F(MemoReader, NoAreaOrNoFieldGivesTheEmptyString) {
 TEST(MemoDbvName, IsThePathOfTheTableWithDbvForItsExtension) {
   __VODLLClassInit();
   testenv::ScratchDir dir;
-  ASSERT_EQ(rt_map_drive('C', dir.path().c_str()), 0);
+  ASSERT_EQ(rt_map_drive('C', dir.path().string().c_str()), 0);
   for (const char* name : {"DATA/CUST.DBF", "DATA/A.B.DBF"}) {
     std::filesystem::create_directories(dir.path() / "DATA");
     std::filesystem::copy_file(testenv::fixture("memo_oem.dbf"), dir / name);

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +31,13 @@ class ScratchDir {
  public:
   ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "udf-memo-XXXXXX").string();
+#if defined(_WIN32)
+    if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0 || !fs::create_directory(pattern)) {
+      throw std::runtime_error("mktemp");
+    }
+#else
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+#endif
     path_ = pattern;
   }
   ScratchDir(const ScratchDir&) = delete;
@@ -61,9 +72,16 @@ inline std::string read_file(const std::string& path) {
 }
 
 inline std::size_t open_fds() {
+#if defined(_WIN32)
+  // The process's handles: files, and whatever else Windows keeps open.
+  DWORD n = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &n);
+  return n;
+#else
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
   return n;
+#endif
 }
 
 // The text of a STRING result, which the call releases.

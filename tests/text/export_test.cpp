@@ -44,7 +44,7 @@ class DateExport : public testing::Test {
  protected:
   void SetUp() override {
     __VODLLClassInit();
-    ASSERT_EQ(rt_map_drive('T', dir_.path().c_str()), 0);
+    ASSERT_EQ(rt_map_drive('T', dir_.path().string().c_str()), 0);
   }
   void TearDown() override { rt_map_drive('T', nullptr); }
 
@@ -126,7 +126,7 @@ TEST_F(DateExport, MissingInputLeavesTheOutputAlone) {
 TEST(OpenDeceased, ConvertsTheFixedTableThroughDriveC) {
   __VODLLClassInit();
   testenv::ScratchDir dir;
-  ASSERT_EQ(rt_map_drive('C', dir.path().c_str()), 0);
+  ASSERT_EQ(rt_map_drive('C', dir.path().string().c_str()), 0);
   const std::string table = dir / "deceased/DECEASED.DBF";
   const std::string output = dir / "deceased/CONVERTDECEASED.TXT";
   testenv::write_file(table, input(records_end(udf::text::kDeceasedRecords), Dates::Random, 11));

@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifndef O_BINARY
+#define O_BINARY 0  // Windows alone has a text mode to turn off
+#endif
+
 #include <cstdint>
 #include <string>
 
@@ -24,10 +28,10 @@ inline std::string bit_string_date(uint32_t packed) {
 
 // OS paths; false when the input does not open.
 inline bool literal_export(const char* input, const char* output, uint32_t records) {
-  const int in = ::open(input, O_RDONLY);
+  const int in = ::open(input, O_RDONLY | O_BINARY);
   if (in < 0) return false;
   ::lseek(in, 546, SEEK_SET);
-  const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
   unsigned char buffer[3] = {};
   for (uint32_t k = 0; k < records; ++k) {
     std::string line;
