@@ -191,6 +191,7 @@ TEST_F(WindowsDll, StringExportsAnswerAsTheHostCallsThem) {
       {"UDF_GetReversedString", "abc", "cba"},
       {"UDF_Hex2Dec", "ff", "255"},
       {"UDF_Hex2Dec", "G1", "-15"},
+      {"DBVConvertPointer", std::string("\x2C\x01\x00\x00\x00\x01", 6), "428"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "(" + c.arg + ")");
@@ -198,6 +199,19 @@ TEST_F(WindowsDll, StringExportsAnswerAsTheHostCallsThem) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(shown(f(view(c.arg))), c.want);
   }
+}
+
+TEST_F(WindowsDll, MySplitPathFillsTheHostsFourVariables) {
+  using SplitFn = RtUsual(UDF_CALL*)(RtStrView, RtUsual*, RtUsual*, RtUsual*, RtUsual*);
+  const auto f = dll_.fn<SplitFn>("MySplitPath");
+  ASSERT_NE(f, nullptr);
+  // The variables hold something already: the call replaces it.
+  RtUsual out[4] = {str("old"), rt_long(7), rt_nil(), str("x")};
+  const std::string path = "C:\\DATA\\CUST.DBF";
+  const RtUsual r = f(view(path), &out[0], &out[1], &out[2], &out[3]);
+  EXPECT_EQ(r.tag, RT_NIL);
+  const char* want[4] = {"C:", "\\DATA\\", "CUST", ".DBF"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text(out[i]), want[i]) << i;
 }
 
 }  // namespace
