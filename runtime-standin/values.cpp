@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -243,17 +244,22 @@ const RtUsual* rt_array_at(const RtUsual* array, uint32_t pos) {
 RtUsual rt_copy(const RtUsual* value) {
   if (value == nullptr) return RtUsual{};
   switch (value->tag) {
-    case RT_STRING: {
-      RtUsual u = rt_string(value->v.s.ptr, value->v.s.len);
-      return u;
-    }
-    case RT_ARRAY: {
-      RtUsual copy = rt_array_new();
-      if (copy.tag != RT_ARRAY) return copy;
-      const uint32_t n = rt_array_len(value);
-      for (uint32_t i = 1; i <= n; ++i) rt_array_append(&copy, rt_copy(rt_array_at(value, i)));
-      return copy;
-    }
+    case RT_STRING:
+      return rt_string(value->v.s.ptr, value->v.s.len);
+    case RT_ARRAY:
+      if (value->v.a == nullptr) return RtUsual{};
+      return guarded(
+          [&] {
+            auto copy = std::make_unique<RtArray>();
+            const auto& items = value->v.a->items;
+            copy->items.reserve(items.size());  // the appends below cannot throw
+            for (const RtUsual& item : items) copy->items.push_back(rt_copy(&item));
+            RtUsual u{};
+            u.tag = RT_ARRAY;
+            u.v.a = copy.release();
+            return u;
+          },
+          [] { return RtUsual{}; });
     case RT_OBJECT:
       if (value->v.o == nullptr) return RtUsual{};
       return guarded([&] { return udfrt::make_object(value->v.o->info()); },
@@ -317,6 +323,8 @@ int32_t rt_as_date(const RtUsual* value) {
 void* rt_as_ptr(const RtUsual* value) {
   if (value == nullptr) return nullptr;
   if (value->tag == RT_PTR) return value->v.p;
+  // A handle passed as a number: the integer is the handle.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (value->tag == RT_LONG) return reinterpret_cast<void*>(static_cast<intptr_t>(value->v.l));
   return nullptr;
 }

@@ -304,6 +304,8 @@ RtUsual DbInfo(uint32_t code) {
     case RT_DBI_HEADERSIZE:
       return rt_uint32(a->header.header_size);
     case RT_DBI_FILEHANDLE:
+      // The handle travels as a PTR; callers turn it back into an integer.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
       return rt_ptr(reinterpret_cast<void*>(a->handle));
     case RT_DBI_FULLPATH:
       return udfrt::make_string(a->path);
