@@ -117,6 +117,7 @@ int run_call(Context& ctx, const CallArgs& a) {
   const auto fn = ctx.session.find(name, false);
   if (!fn) {
     const std::string hint = Session::nearest(name);
+    if (hint == name) return call_usage("the library does not export " + name);
     return call_usage("unknown function " + name +
                       (hint.empty() ? "" : " (did you mean " + hint + "?)"));
   }

@@ -444,8 +444,12 @@ class Shell {
       for (const auto& x : export_forms()) names.emplace_back(x.name);
       for (const auto& x : kRtFns) names.emplace_back(x.name);
       const std::string hint = nearest_of(e.name, names);
-      err = {e.column,
-             "unknown function " + e.name + (hint.empty() ? "" : " (did you mean " + hint + "?)")};
+      if (edit_distance(hint, e.name) == 0) {
+        err = {e.column, "the library does not export " + hint};
+      } else {
+        err = {e.column, "unknown function " + e.name +
+                             (hint.empty() ? "" : " (did you mean " + hint + "?)")};
+      }
       return false;
     }
     return std::all_of(e.args.begin(), e.args.end(),
