@@ -3,6 +3,8 @@
 #   ./build.sh demo    build, then show the functions on the sample tables
 #   ./build.sh test    build and run every test
 #   ./build.sh bench   optimised build, then the benchmarks
+#   ./build.sh asan    every test under AddressSanitizer and UBSan
+#   ./build.sh valgrind  the test programs of the dev build under valgrind
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -42,8 +44,21 @@ case "${1:-}" in
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done
     ;;
+  asan)
+    install_missing
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs"
+    ;;
+  valgrind)
+    packages+=(valgrind)
+    install_missing
+    cmake --preset dev >/dev/null
+    cmake --build --preset dev -j "$jobs"
+    bash tools/valgrind.sh build/dev/bin
+    ;;
   *)
-    echo "usage: ./build.sh demo | test | bench" >&2
+    echo "usage: ./build.sh demo | test | bench | asan | valgrind" >&2
     exit 2
     ;;
 esac
