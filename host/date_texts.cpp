@@ -1,54 +1,40 @@
 #include "host/date_texts.hpp"
 
-#include <algorithm>
-
 namespace udf::host {
 
 PackedDateTexts::PackedDateTexts(Decode decode)
     : decode_(std::move(decode)),
-      year_(1U << (24 - kLowBits)),
-      year_state_(1U << (24 - kLowBits), kUnknown),
-      md_(1U << kLowBits),
-      md_state_(1U << kLowBits, kUnknown),
-      low_(kSplit),
-      low_state_(kSplit, kUnknown) {}
+      year_(std::size_t{1} << (24 - kLowBits), kUnknown),
+      md_(std::size_t{1} << kLowBits, kUnknown),
+      low_(kSplit, kUnknown) {}
 
 std::string PackedDateTexts::ask(uint32_t v) {
   ++calls_;
   return decode_(v);
 }
 
-std::string_view PackedDateTexts::slow(uint32_t v) {
+std::string_view PackedDateTexts::text(uint32_t v) {
+  if (text8(v, buf_.data())) return {buf_.data(), 8};
   const auto whole = [&]() -> std::string_view {
     auto it = irregular_.find(v);
     if (it == irregular_.end()) it = irregular_.emplace(v, ask(v)).first;
     return it->second;
   };
+  // Learns the word of a text of eight characters, or marks it irregular.
+  const auto learn = [](const std::string& t, std::size_t from, std::size_t n, auto& word) {
+    word = kIrregular;
+    if (t.size() == 8) std::memcpy(&word, t.data() + from, n);
+  };
   if (v < kSplit) {
-    if (low_state_[v] == kIrregular) return whole();
-    const std::string t = ask(v);
-    if (t.size() != 8) {
-      low_state_[v] = kIrregular;
-      return irregular_.emplace(v, t).first->second;
-    }
-    std::copy_n(t.data(), 8, low_[v].data());
-    low_state_[v] = kKnown;
-    return {low_[v].data(), 8};
+    if (low_[v] == kUnknown) learn(ask(v), 0, 8, low_[v]);
+  } else {
+    uint32_t& y = year_[v >> kLowBits];
+    uint32_t& md = md_[v & kLowMask];
+    if (y == kUnknown) learn(ask(v & ~kLowMask), 0, 4, y);
+    if (md == kUnknown) learn(ask(kFlagBit | (v & kLowMask)), 4, 4, md);
   }
-  const uint32_t hi = v >> kLowBits;
-  const uint32_t lo = v & kLowMask;
-  if (year_state_[hi] == kUnknown) {
-    const std::string t = ask(hi << kLowBits);
-    year_state_[hi] = t.size() == 8 ? kKnown : kIrregular;
-    if (t.size() == 8) std::copy_n(t.data(), 4, year_[hi].data());
-  }
-  if (md_state_[lo] == kUnknown) {
-    const std::string t = ask(kFlagBit | lo);
-    md_state_[lo] = t.size() == 8 ? kKnown : kIrregular;
-    if (t.size() == 8) std::copy_n(t.data() + 4, 4, md_[lo].data());
-  }
-  if (year_state_[hi] != kKnown || md_state_[lo] != kKnown) return whole();
-  return text(v);
+  if (text8(v, buf_.data())) return {buf_.data(), 8};
+  return whole();
 }
 
 }  // namespace udf::host

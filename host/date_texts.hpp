@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,21 +32,26 @@ class PackedDateTexts {
   using Decode = std::function<std::string(uint32_t)>;
   explicit PackedDateTexts(Decode decode);
 
-  // The text for V (0 to 2^24 - 1); valid until the next call.
-  std::string_view text(uint32_t v) {
+  // Writes the eight characters of V's text to out, when its text is known
+  // to have eight; else false (use text()).
+  bool text8(uint32_t v, char* out) const {
     if (v >= kSplit) {
-      const uint32_t hi = v >> kLowBits;
-      const uint32_t lo = v & kLowMask;
-      if (year_state_[hi] == kKnown && md_state_[lo] == kKnown) {
-        std::copy_n(year_[hi].data(), 4, buf_.data());
-        std::copy_n(md_[lo].data(), 4, buf_.data() + 4);
-        return {buf_.data(), 8};
-      }
-    } else if (low_state_[v] == kKnown) {
-      return {low_[v].data(), 8};
+      const uint32_t y = year_[v >> kLowBits];
+      const uint32_t md = md_[v & kLowMask];
+      if (y <= kIrregular || md <= kIrregular) return false;
+      std::memcpy(out, &y, 4);
+      std::memcpy(out + 4, &md, 4);
+      return true;
     }
-    return slow(v);
+    const uint64_t t = low_[v];
+    if (t <= kIrregular) return false;
+    std::memcpy(out, &t, 8);
+    return true;
   }
+
+  // The text for V (0 to 2^24 - 1), asking the library when it must; valid
+  // until the next call.
+  std::string_view text(uint32_t v);
 
   // How many times the library was asked.
   [[nodiscard]] uint64_t library_calls() const { return calls_; }
@@ -55,19 +61,17 @@ class PackedDateTexts {
   static constexpr uint32_t kLowBits = 10;
   static constexpr uint32_t kLowMask = (1U << kLowBits) - 1;
   static constexpr uint32_t kFlagBit = 0x10000;
-  enum : uint8_t { kUnknown = 0, kKnown = 1, kIrregular = 2 };
+  // Texts are stored as their bytes in a word; digits are never 0 or 1.
+  static constexpr uint32_t kUnknown = 0;
+  static constexpr uint32_t kIrregular = 1;
 
-  std::string_view slow(uint32_t v);
   std::string ask(uint32_t v);
 
   Decode decode_;
   uint64_t calls_ = 0;
-  std::vector<std::array<char, 4>> year_;
-  std::vector<uint8_t> year_state_;
-  std::vector<std::array<char, 4>> md_;
-  std::vector<uint8_t> md_state_;
-  std::vector<std::array<char, 8>> low_;
-  std::vector<uint8_t> low_state_;
+  std::vector<uint32_t> year_;  // by V >> 10: the first four characters
+  std::vector<uint32_t> md_;    // by V & 0x3FF: the last four characters
+  std::vector<uint64_t> low_;   // by V below 65536: all eight
   std::unordered_map<uint32_t, std::string> irregular_;
   std::array<char, 8> buf_{};
 };

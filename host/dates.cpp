@@ -80,8 +80,9 @@ int run_dates(Context& ctx, const DatesArgs& a) {
   const std::size_t per_block =
       std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(recsize, 1));
   const std::unique_ptr<char[]> block(new char[per_block * recsize + kDateBytes]);
-  // Room for a block's lines when every text has eight characters; longer
-  // texts (never from three bytes) make the buffer go out early.
+  // Room for a block's lines when every text has eight characters; a line
+  // goes out early when less than a whole one fits, and so before a longer
+  // text (which three bytes never give).
   const std::size_t line_max = fields.size() * (8 + 3) + 2;
   const std::size_t out_size = per_block * line_max;
   const std::unique_ptr<char[]> text(new char[out_size]);
@@ -101,14 +102,21 @@ int run_dates(Context& ctx, const DatesArgs& a) {
                header + static_cast<int64_t>(first) * static_cast<int64_t>(recsize));
     for (std::size_t r = 0; r < n; ++r) {
       const auto* rec = reinterpret_cast<const unsigned char*>(block.get() + r * recsize);
+      if (static_cast<std::size_t>(text_end - p) < line_max) ok = ok && flush();
       for (std::size_t f = 0; f < fields.size(); ++f) {
         const unsigned char* b = rec + fields[f].offset;
-        const std::string_view d = texts.text(uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2]);
-        if (static_cast<std::size_t>(text_end - p) < d.size() + 5) ok = ok && flush();
-        *p++ = f == 0 ? '"' : ',';
-        if (f > 0) *p++ = '"';
-        std::memcpy(p, d.data(), d.size());
-        p += d.size();
+        const uint32_t v = uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
+        if (f > 0) *p++ = ',';
+        *p++ = '"';
+        if (texts.text8(v, p)) {
+          p += 8;
+        } else {
+          // A text of another length: the buffer was sized for eight.
+          const std::string_view d = texts.text(v);
+          if (static_cast<std::size_t>(text_end - p) < d.size() + 4 + line_max) ok = ok && flush();
+          std::memcpy(p, d.data(), d.size());
+          p += d.size();
+        }
         *p++ = '"';
       }
       *p++ = '\r';

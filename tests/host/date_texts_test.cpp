@@ -17,7 +17,7 @@ using udf::host::PackedDateTexts;
 // A stand-in decoder with the layout of the real one, plus odd texts for a
 // few values, to watch what is asked.
 std::string fake_decode(uint32_t v) {
-  if (v == 0x123456 || v == 0x42) return "odd";
+  if (v == 0x123400 || v == 0x42) return "odd";
   char buf[16];
   if (v < 0x10000) {
     std::snprintf(buf, sizeof buf, "L%07u", v);
@@ -41,10 +41,16 @@ TEST(PackedDateTexts, AsksOncePerPartAndKeepsOddTextsWhole) {
   EXPECT_EQ(texts.text(0x1234), "L0004660");
   EXPECT_EQ(texts.text(0x1234), "L0004660");
   EXPECT_EQ(asked, 4U);
-  // A text that is not eight characters is the library's for that V only.
+  // A text that is not eight characters is taken whole, per V: below
+  // 65536 at once, above when a part's probe (here the year of 0x1234xx)
+  // gives one.
   EXPECT_EQ(texts.text(0x42), "odd");
-  EXPECT_EQ(texts.text(0x123456), "odd");
-  EXPECT_EQ(texts.text(0x123456), "odd");
+  const uint64_t before = asked;
+  EXPECT_EQ(texts.text(0x123456), fake_decode(0x123456));
+  EXPECT_EQ(texts.text(0x123456), fake_decode(0x123456));
+  EXPECT_EQ(texts.text(0x123400), "odd");
+  // The year probe, the month-day probes of ..56 and ..00, and each V whole.
+  EXPECT_EQ(asked, before + 5);
   EXPECT_EQ(texts.library_calls(), asked);
 }
 

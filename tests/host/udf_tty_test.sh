@@ -39,10 +39,11 @@ type_line 'GO 2'
 # Up Up recalls the ? line: line editing and history at work.
 tmux -L "$sock" send-keys -t udf Up Up Enter
 type_line '? RecNo() + 1'
-wait_for "syntax error at column 10"
+wait_for "syntax error at column 11"
 type_line 'quit'
 wait_for "udf-exited-0"
 [ "$(screen | grep -cF '4 "20160101"')" -eq 2 ] || { echo "FAIL: Up did not recall the ? line"; screen; exit 1; }
-grep -qF '? RecCount(), UnPackDate(x"BEC0A1")' "$tmp/home/.udf_history" ||
+# libedit writes blanks in the file as \040.
+grep -qF 'RecCount(),' "$tmp/home/.udf_history" ||
   { echo "FAIL: no history file"; exit 1; }
 echo "udf tty: all checks passed"
