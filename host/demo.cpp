@@ -106,13 +106,17 @@ class Demo {
 
   void caption(const char* text) { std::printf("\n== %s\n", text); }
 
-  // Shows the command as typed, with the sample's directory as $DEMO.
-  void show(const std::string& command) {
-    std::string shown = command;
-    for (std::size_t at = shown.find(dir_); at != std::string::npos; at = shown.find(dir_)) {
-      shown.replace(at, dir_.size(), "$DEMO");
+  // The text with the sample's directory written as $DEMO.
+  [[nodiscard]] std::string shown(std::string text) const {
+    for (std::size_t at = text.find(dir_); at != std::string::npos; at = text.find(dir_)) {
+      text.replace(at, dir_.size(), "$DEMO");
     }
-    std::printf("$ udf %s\n", shown.c_str());
+    return text;
+  }
+
+  // Shows the command as typed.
+  void show(const std::string& command) {
+    std::printf("$ udf %s\n", shown(command).c_str());
     std::fflush(stdout);
   }
 
@@ -199,7 +203,7 @@ int run_demo(Context& ctx, const std::string& /*program*/) {
       "? UnPack3Bytes2Date(\"DIED\"), ATAD(0d20240315)\n"
       "? InsertUnderscore(\"  New  York \"), DBVConvertPointer(x\"2C0100000001\")\n"
       "CLOSE ALL\n";
-  std::printf("$ udf shell <<'END'\n%sEND\n", script.c_str());
+  std::printf("$ udf shell <<'END'\n%sEND\n", d.shown(script).c_str());
   std::fflush(stdout);
   d.step("shell", run_shell_text(ctx, "demo", script));
 
