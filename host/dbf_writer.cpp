@@ -1,6 +1,7 @@
 #include "host/dbf_writer.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace udf::host {
 namespace {
@@ -37,7 +38,8 @@ std::string dbf_bytes(const std::vector<FieldSpec>& fields, const std::vector<Re
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::size_t at = kFixed + i * kDescriptor;
     const auto& f = fields[i];
-    std::copy_n(f.name.data(), std::min<std::size_t>(f.name.size(), 10), out.begin() + at);
+    std::copy_n(f.name.data(), std::min<std::size_t>(f.name.size(), 10),
+                out.begin() + static_cast<std::ptrdiff_t>(at));
     out[at + 11] = f.type;
     out[at + 16] = static_cast<char>(f.width);
     out[at + 17] = static_cast<char>(f.decimals);

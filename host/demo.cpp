@@ -17,41 +17,41 @@ namespace fs = std::filesystem;
 struct Person {
   const char* name;
   const char* city;
+  const char* memo;
   uint32_t born[3];
   uint32_t died[3];
   uint32_t buried[3];
-  const char* memo;
   bool deleted;
 };
 
 constexpr Person kPeople[] = {
     {"Ada Brenner",
      "Lindau",
+     "Loved the lake; \"Ada\" to everyone.",
      {1901, 4, 12},
      {1978, 11, 2},
      {1978, 11, 6},
-     "Loved the lake; \"Ada\" to everyone.",
      false},
     {"Bruno Keller",
      "Konstanz",
+     "Ferryman for forty years.",
      {1923, 9, 30},
      {2001, 1, 17},
      {2001, 1, 22},
-     "Ferryman for forty years.",
      false},
     {"Clara Vogt",
      "Bregenz",
+     "Moved to plot B-7 in 2021.",
      {1935, 6, 5},
      {2019, 12, 24},
      {2020, 1, 3},
-     "Moved to plot B-7 in 2021.",
      true},
     {"Dora Imhof",
      "Lindau",
+     "Line one\nline two of a memo.",
      {1950, 2, 28},
      {2024, 3, 15},
      {2024, 3, 20},
-     "Line one\nline two of a memo.",
      false},
 };
 

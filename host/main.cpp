@@ -159,9 +159,7 @@ CLI::Option* add_drives(CLI::App* sub, std::vector<std::string>& drives) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{"udf - use UDF-DLL's functions on DBF tables and DBV memo files", "udf"};
   app.set_version_flag("--version", kVersion);
   app.set_help_all_flag("--help-all", "Print help for every command and exit");
@@ -336,4 +334,17 @@ int main(int argc, char** argv) {
   }
   DbCloseAll();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    error_line(std::string("udf: ") + e.what());
+  } catch (...) {
+    error_line("udf: an unexpected failure");
+  }
+  return kExitBadInput;
 }

@@ -123,6 +123,7 @@ bool resolve_fields(const std::vector<std::string>& names, std::vector<FieldInfo
     const uint32_t pos = FieldPos(n.data(), static_cast<uint32_t>(n.size()));
     if (pos == 0 || pos > all.size()) {
       std::vector<std::string> candidates;
+      candidates.reserve(all.size());
       for (const auto& f : all) candidates.push_back(f.name);
       const std::string hint = nearest_of(upper(n), candidates);
       why = "no field " + n + (hint.empty() ? "" : " (did you mean " + hint + "?)") +
