@@ -3,15 +3,20 @@
 set -euo pipefail
 bin=${1:-build/dev/bin}
 status=0
+passed=0
+failed=0
 for t in "$bin"/*_test; do
   [ -x "$t" ] || continue
   if valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect \
       --error-exitcode=1 --trace-children=no "$t" --gtest_brief=1 >"$t.valgrind.log" 2>&1; then
     echo "valgrind clean: $(basename "$t")"
+    passed=$((passed + 1))
   else
     echo "valgrind FAILED: $(basename "$t") (see $t.valgrind.log)"
     tail -n 30 "$t.valgrind.log"
     status=1
+    failed=$((failed + 1))
   fi
 done
+echo "valgrind: $passed passed, $failed failed"
 exit $status
