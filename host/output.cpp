@@ -115,14 +115,21 @@ TempDir::~TempDir() {
 }
 
 Progress::Progress(const char* what, uint64_t total, uint64_t worth_showing)
-    : what_(what), total_(total), shown_(total >= worth_showing && stderr_is_terminal()) {}
+    : what_(what),
+      total_(total),
+      wanted_(total >= worth_showing && stderr_is_terminal()),
+      start_(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() {
-  if (shown_ && last_ >= 0) std::fprintf(stderr, "\r%*s\r", 60, "");
+  if (last_ >= 0) std::fprintf(stderr, "\r%*s\r", 60, "");
 }
 
 void Progress::update(uint64_t done) {
-  if (!shown_ || total_ == 0) return;
+  if (!wanted_ || total_ == 0) return;
+  // A job done within a moment needs no bar.
+  if (last_ < 0 && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(300)) {
+    return;
+  }
   const int pct = static_cast<int>(done * 100 / total_);
   if (pct == last_) return;
   last_ = pct;

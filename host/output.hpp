@@ -2,6 +2,7 @@
 // appear whole or not at all, a temporary directory, a progress bar.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -51,8 +52,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// "\r udf dates  42% ..." on stderr when it is a terminal and the job is
-// large enough to wait for; nothing otherwise.
+// "udf dates [#####     ]  42%" on stderr when it is a terminal, the job is
+// large and it is still running after a moment; nothing otherwise.
 class Progress {
  public:
   Progress(const char* what, uint64_t total, uint64_t worth_showing);
@@ -64,7 +65,8 @@ class Progress {
  private:
   const char* what_;
   uint64_t total_;
-  bool shown_;
+  bool wanted_;
+  std::chrono::steady_clock::time_point start_;
   int last_ = -1;
 };
 
