@@ -29,6 +29,11 @@ inline constexpr auto kExports = std::to_array<ExportInfo>({
     {"UDF_GetReversedString", "", ArgList::Fixed, 1, RT_STRING, nullptr},
     {"UDF_Char2Hex", "", ArgList::Fixed, 1, RT_STRING, nullptr},
     {"UDF_Hex2Dec", "", ArgList::Fixed, 1, RT_LONG, nullptr},
+    // hex and bit rendering, packed dates
+    {"UDF_GetHexaAndBits", "", ArgList::Fixed, 2, RT_STRING, nullptr},
+    {"_Bytes2Date", "_BYTES2DATE", ArgList::Variable, 1, RT_STRING, &_Bytes2Date},
+    {"UnPackDate", "UNPACKDATE", ArgList::Variable, 1, RT_STRING, &UnPackDate},
+    {"ATAD", "ATAD", ArgList::Variable, 1, RT_STRING, &ATAD},
     // lifecycle
     {"__VODLLClassInit", "", ArgList::Fixed, 0, RT_NIL, nullptr},
 });

@@ -1,0 +1,83 @@
+// Packed three-byte dates: V = b1*65536 + b2*256 + b3, bits 23 (b1 bit 7) to 0.
+//
+//   packed_to_text(0xBFA0EF)   -> "20240315"   (the bit-string decoder)
+//   unpack_date("\xBE\xC0\xA1") -> {2016,1,1}  (the byte decoder; "20160101")
+//   bits_to_date(bits of 0xBEC0A1) -> {2000,1,1}
+//   atad_text(20240315)        -> " 79759685"
+//
+// The bit-string decoder reads year bits 11..0 from V bits 22..17 and 15..10
+// (bit 15 counts as 0 when the flag, bit 16, is 0), month from bits 9, 8, 6,
+// 5 and the day from bits 4..0. The byte decoder ignores bit 22, keeps bit 15
+// and, when the flag is 0, clears the year bits of value 16, 8 and 1.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace udf::dates {
+
+struct Date {
+  uint32_t year = 0;
+  uint32_t month = 0;
+  uint32_t day = 0;
+  friend constexpr bool operator==(const Date&, const Date&) = default;
+};
+
+// Year, month and day padded to 4, 2 and 2 digits: eight characters, or nine
+// for a day above 99 (padding never cuts a number). Year and month of every
+// decoder here fit their fields.
+inline constexpr std::size_t kMaxDateText = 9;
+std::size_t date_text(Date d, char out[kMaxDateText]) noexcept;
+
+// What _Bytes2Date reads from a text of "0" and "1", for any length: texts
+// shorter than 10 give 0/0/0; 16 characters give only a year. Only "1" is a
+// one bit; the flag (the 16th character) counts as 0 only when it is "0".
+// A day group longer than 8 characters (texts longer than 34) keeps its last
+// 8, so a day is at most 255.
+Date bits_to_date(std::string_view bits) noexcept;
+
+// bits_to_date of the bit string that UDF_GetHexaAndBits gives for V as a
+// whole number: 8 characters below 256, 16 below 65536, else 32.
+constexpr Date decode_packed(uint32_t v) noexcept {
+  if (v < 0x100U) return {};
+  if (v < 0x10000U) {
+    // Only V bits 6..1 reach the year; a clear bit 0 appends a zero bit.
+    const uint32_t year = (v >> 1) & 0x3FU;
+    return {(v & 1U) != 0 ? year : year << 1, 0, 0};
+  }
+  const bool flag = ((v >> 16) & 1U) != 0;
+  const uint32_t low = (v >> 10) & (flag ? 0x3FU : 0x1FU);
+  return {((v >> 17) & 0x3FU) << 6 | low, ((v >> 8) & 3U) << 2 | ((v >> 5) & 3U), v & 0x1FU};
+}
+
+// The date text of decode_packed(v), exactly what
+// _Bytes2Date(UDF_GetHexaAndBits(V, FALSE)) returns for V in 0..2^24-1 (and
+// for any V up to 2^32-1 taken as a whole number). Always eight characters.
+void packed_to_text(uint32_t v, char out[8]) noexcept;
+
+// UnPackDate: the empty-date marker is a text that begins with 80 80 80.
+constexpr bool is_unpack_empty(std::string_view s) noexcept {
+  return s.size() >= 3 && s.substr(0, 3) == "\x80\x80\x80";
+}
+inline constexpr std::string_view kUnpackEmptyText = "0000/00/00";
+
+// UnPackDate's arithmetic on the first three bytes (missing bytes are 0).
+constexpr Date unpack_date(std::string_view s) noexcept {
+  uint32_t v = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    v = v << 8 | (i < s.size() ? static_cast<uint8_t>(s[i]) : 0U);
+  }
+  uint32_t y = v >> 10;
+  if ((y & 0x40U) == 0) y &= ~25U;
+  return {(y & 0x3FU) + 64 * ((y >> 7) & 0x1FU), ((v >> 8) & 3U) * 4 + ((v >> 5) & 3U), v & 0x1FU};
+}
+
+// ATAD: 100000000 - N right-aligned in nine characters. A date number whose
+// difference needs more room (not a real date) is written in full, with its
+// sign: up to 11 characters.
+inline constexpr std::size_t kMaxAtadText = 11;
+std::size_t atad_text(int32_t yyyymmdd, char out[kMaxAtadText]) noexcept;
+
+}  // namespace udf::dates
