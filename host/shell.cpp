@@ -31,7 +31,8 @@ using udf::rt::Value;
 
 constexpr std::string_view kShellHelp =
     "Commands (any case; words of four letters or more may be cut to four):\n"
-    "  USE path [ALIAS name]     open a table here (replacing what is open); USE closes\n"
+    "  USE path [ALIAS name]     close this area's table, open one in the lowest free\n"
+    "                            area and make it current; USE alone closes\n"
     "  SELECT area               number, letter or alias (SELECT 0: a free area)\n"
     "  GO n | GO TOP | GO BOTTOM, SKIP [n]\n"
     "  CLOSE [ALL]               close this table, or every one\n"
