@@ -77,9 +77,8 @@ ParseResult parse_quoted(std::string_view t) {
   return ok(rt_string(body.data(), static_cast<uint32_t>(body.size())));
 }
 
-ParseResult parse_hex_string(std::string_view t) {
-  if (t.size() < 3 || t.back() != '"') return fail("x\"...\" needs its closing quote");
-  const auto body = t.substr(2, t.size() - 3);
+// The bytes of an even run of hex digits.
+ParseResult parse_hex_digits(std::string_view body) {
   if (body.size() % 2 != 0) return fail("x\"...\" needs an even number of hex digits");
   std::string bytes;
   bytes.reserve(body.size() / 2);
@@ -90,6 +89,11 @@ ParseResult parse_hex_string(std::string_view t) {
     bytes.push_back(static_cast<char>(hi * 16 + lo));
   }
   return ok(rt_string(bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
+ParseResult parse_hex_string(std::string_view t) {
+  if (t.size() < 3 || t.back() != '"') return fail("x\"...\" needs its closing quote");
+  return parse_hex_digits(t.substr(2, t.size() - 3));
 }
 
 ParseResult parse_date(std::string_view t) {
@@ -151,7 +155,7 @@ ParseResult parse_argument(std::string_view t) {
   if (t.size() >= 3 && (t[0] == 'x' || t[0] == 'X') && t.size() % 2 == 1) {
     bool hex = true;
     for (std::size_t i = 1; i < t.size(); ++i) hex = hex && hex_value(t[i]) >= 0;
-    if (hex) return parse_hex_string(std::string("x\"") + std::string(t.substr(1)) + "\"");
+    if (hex) return parse_hex_digits(t.substr(1));
   }
   const bool starts_literal =
       !t.empty() &&
@@ -178,7 +182,12 @@ std::string format_literal(const RtUsual& v) {
     }
     case RT_STRING: {
       if (printable(v)) {
-        return "\"" + std::string(v.v.s.ptr == nullptr ? "" : v.v.s.ptr, v.v.s.len) + "\"";
+        std::string out;
+        out.reserve(v.v.s.len + 2);
+        out += '"';
+        out.append(v.v.s.ptr == nullptr ? "" : v.v.s.ptr, v.v.s.len);
+        out += '"';
+        return out;
       }
       static constexpr char kDigits[] = "0123456789ABCDEF";
       std::string out = "x\"";

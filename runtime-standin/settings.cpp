@@ -38,6 +38,7 @@ int32_t exchange_setting(int32_t& slot, int32_t value) {
 // The text of a finite number with `decimals` places, '.' as the point.
 std::string plain_number(double value, int32_t decimals) {
   const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+  if (n <= 0) return "0";
   std::string text(static_cast<std::size_t>(n) + 1, '\0');
   std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
   text.resize(static_cast<std::size_t>(n));

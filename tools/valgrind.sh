@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test program of a build under valgrind; any leak or error fails.
+# Whole-range property checks are pure arithmetic that the sanitizer run
+# covers; under valgrind they would take minutes.
 set -euo pipefail
 bin=${1:-build/dev/bin}
 status=0
@@ -8,7 +10,8 @@ failed=0
 for t in "$bin"/*_test; do
   [ -x "$t" ] || continue
   if valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect \
-      --error-exitcode=1 --trace-children=no "$t" --gtest_brief=1 >"$t.valgrind.log" 2>&1; then
+      --error-exitcode=1 --trace-children=no "$t" --gtest_brief=1 \
+      --gtest_filter="-*OverAllValues*" >"$t.valgrind.log" 2>&1; then
     echo "valgrind clean: $(basename "$t")"
     passed=$((passed + 1))
   else
