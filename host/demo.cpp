@@ -72,15 +72,21 @@ bool write_sample(const fs::path& dir, std::string& why) {
   int row = 1;
   for (const auto& p : kPeople) {
     const std::size_t i = records.size();
+    // Fixed-width texts by snprintf: GCC 12 at -O3 warns falsely on "x" + string.
     char plot[8];
+    char num[8];
+    char grave[8];
+    char code[8];
     std::snprintf(plot, sizeof plot, "A-%d", row);
-    records.push_back(
-        {p.deleted,
-         {packed_date(p.born[0], p.born[1], p.born[2]),
-          packed_date(p.died[0], p.died[1], p.died[2]),
-          packed_date(p.buried[0], p.buried[1], p.buried[2]), p.name, p.city,
-          dbv_pointer(offsets[i]), plot, "  " + std::to_string(row), "  1" + std::to_string(row),
-          " 120.50", i % 2 == 0 ? "T" : "F", "20240101", "", "", "G", "X" + std::to_string(row)}});
+    std::snprintf(num, sizeof num, "%3d", row);
+    std::snprintf(grave, sizeof grave, "%4d", 10 + row);
+    std::snprintf(code, sizeof code, "X%d", row);
+    records.push_back({p.deleted,
+                       {packed_date(p.born[0], p.born[1], p.born[2]),
+                        packed_date(p.died[0], p.died[1], p.died[2]),
+                        packed_date(p.buried[0], p.buried[1], p.buried[2]), p.name, p.city,
+                        dbv_pointer(offsets[i]), plot, num, grave, " 120.50",
+                        i % 2 == 0 ? "T" : "F", "20240101", "", "", "G", code}});
     ++row;
   }
   const fs::path sub = dir / "Deceased";
@@ -93,7 +99,7 @@ bool write_sample(const fs::path& dir, std::string& why) {
   const auto write = [&](const fs::path& p, const std::string& bytes) {
     std::ofstream f(p, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) why = "cannot write " + p.string();
+    if (!f) why = std::string("cannot write ").append(p.string());
     return static_cast<bool>(f);
   };
   return write(sub / "Deceased.dbf", dbf_bytes(fields, records, 0x03)) &&
@@ -130,7 +136,10 @@ class Demo {
 
   void call(std::vector<std::string> words) {
     std::string cmd = "call";
-    for (const auto& w : words) cmd += " " + quote(w);
+    for (const auto& w : words) {
+      cmd += ' ';
+      cmd += quote(w);
+    }
     show(cmd);
     CallArgs a;
     a.words = std::move(words);

@@ -57,7 +57,11 @@ std::string AtomicOutput::open() {
   const fs::path target(path_);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
-    const fs::path temp = dir / ("." + target.filename().string() + ".udf-" + random_suffix());
+    std::string name = target.filename().string();
+    name.insert(0, 1, '.');
+    name += ".udf-";
+    name += random_suffix();
+    const fs::path temp = dir / name;
     std::error_code ec;
     if (fs::exists(temp, ec)) continue;
     file_ = std::fopen(temp.string().c_str(), "wb");

@@ -490,7 +490,12 @@ class Shell {
     }
     out += '\n';
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-      out += "@" + std::to_string(k % 4 + 2) + " = " + format_literal(outputs[k].get()) + "\n";
+      // One append at a time: GCC 12 at -O3 warns falsely on "@" + string.
+      out += '@';
+      out += std::to_string(k % 4 + 2);
+      out += " = ";
+      out += format_literal(outputs[k].get());
+      out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return Outcome::Go;
