@@ -34,6 +34,13 @@ inline constexpr auto kExports = std::to_array<ExportInfo>({
     {"_Bytes2Date", "_BYTES2DATE", ArgList::Variable, 1, RT_STRING, &_Bytes2Date},
     {"UnPackDate", "UNPACKDATE", ArgList::Variable, 1, RT_STRING, &UnPackDate},
     {"ATAD", "ATAD", ArgList::Variable, 1, RT_STRING, &ATAD},
+    // table readers, memos and the fixed export
+    {"UnPack3Bytes2Date", "UNPACK3BYTES2DATE", ArgList::Variable, 2, RT_STRING, &UnPack3Bytes2Date},
+    {"ReadDBVFromPointer2Memo", "READDBVFROMPOINTER2MEMO", ArgList::Variable, 2, RT_STRING,
+     &ReadDBVFromPointer2Memo},
+    {"OpenDeceased", "OPENDECEASED", ArgList::Variable, 0, RT_NIL, &OpenDeceased},
+    {"DBVConvertPointer", "", ArgList::Fixed, 1, RT_LONG, nullptr},
+    {"MySplitPath", "", ArgList::Fixed, 5, RT_NIL, nullptr},
     // lifecycle
     {"__VODLLClassInit", "", ArgList::Fixed, 0, RT_NIL, nullptr},
 });

@@ -1,0 +1,135 @@
+// The date export beside a copy of its input (in process with
+// copy_file_range, and /bin/cp as a user runs it) and beside the literal
+// export it replaces, on 37335 and on 1,000,000 records.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "bench/ratio_reporter.hpp"
+#include "tests/text/literal_export.hpp"
+#include "text/export.hpp"
+#include "udf/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Inputs of the export's shape (a 546-byte head, records of 108 random
+// bytes), written in pieces so that making them costs no memory.
+class Inputs {
+ public:
+  Inputs() {
+    std::string pattern = (fs::temp_directory_path() / "udf-export-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    rt_map_drive('X', dir_.c_str());
+  }
+  Inputs(const Inputs&) = delete;
+  Inputs& operator=(const Inputs&) = delete;
+  ~Inputs() {
+    rt_map_drive('X', nullptr);
+    fs::remove_all(dir_);
+  }
+
+  // The OS path of the input of `records` records, made on first use.
+  const std::string& input(uint32_t records) {
+    auto& path = inputs_[records];
+    if (!path.empty()) return path;
+    path = os("in" + std::to_string(records) + ".dbf");
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937 gen(records);
+    std::string chunk;
+    std::size_t left = udf::text::kFirstDateOffset + std::size_t{records} * udf::text::kRecordBytes;
+    while (left > 0) {
+      chunk.resize(std::min<std::size_t>(left, 1 << 20));
+      for (auto& b : chunk) b = static_cast<char>(gen() & 0xFF);
+      out << chunk;
+      left -= chunk.size();
+    }
+    return path;
+  }
+  [[nodiscard]] std::string os(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  fs::path dir_;
+  std::map<uint32_t, std::string> inputs_;
+};
+
+Inputs& inputs() {
+  static Inputs i;
+  return i;
+}
+
+uint32_t records_of(const benchmark::State& state) { return static_cast<uint32_t>(state.range(0)); }
+
+double peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_Export(benchmark::State& state) {
+  const uint32_t n = records_of(state);
+  const std::string in = "X:\\" + fs::path(inputs().input(n)).filename().string();
+  for (auto _ : state) {
+    const auto outcome = udf::text::export_dates(in.c_str(), "X:\\out.txt", n);
+    if (outcome.lines != n) state.SkipWithError("export incomplete");
+  }
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+
+void BM_CopyFileRange(benchmark::State& state) {
+  const std::string& in = inputs().input(records_of(state));
+  const std::string out = inputs().os("copy.dbf");
+  for (auto _ : state) {
+    const int from = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    while (::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0) > 0) {
+    }
+    ::close(to);
+    ::close(from);
+  }
+}
+
+void BM_Cp(benchmark::State& state) {
+  const std::string command =
+      "/bin/cp '" + inputs().input(records_of(state)) + "' '" + inputs().os("cp.dbf") + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+  }
+}
+
+void BM_Literal(benchmark::State& state) {
+  const uint32_t n = records_of(state);
+  const std::string& in = inputs().input(n);
+  const std::string out = inputs().os("literal.txt");
+  for (auto _ : state) reference::literal_export(in.c_str(), out.c_str(), n);
+}
+
+BENCHMARK(BM_Export)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFileRange)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Literal)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<bench::Ratio> ratios;
+  for (const char* n : {"37335", "1000000"}) {
+    const std::string arg = std::string("/") + n;
+    ratios.push_back({"BM_Export" + arg, "BM_CopyFileRange" + arg, 1.25, true});
+    ratios.push_back({"BM_Export" + arg, "BM_Cp" + arg, 1.25, true});
+    ratios.push_back({"BM_Literal" + arg + "/iterations:1", "BM_Export" + arg, 25.0, false});
+  }
+  return bench::run(argc, argv, bench::Clock::Wall, ratios);
+}

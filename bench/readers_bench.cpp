@@ -1,0 +1,225 @@
+// UnPack3Bytes2Date and ReadDBVFromPointer2Memo beside the bare system
+// calls that read the same bytes.
+//
+// DbGoto reads the record it moves to, so the date benchmarks all move the
+// same way and BM_Goto alone is taken off both sides of the date ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/ratio_reporter.hpp"
+#include "runtime/rt.hpp"
+#include "udf/udf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRecords = 1000000;
+constexpr uint32_t kHeader = 32 + 3 * 32 + 1;
+constexpr uint32_t kRecordSize = 1 + 10 + 3 + 6;
+constexpr int64_t kBornAt = 1 + 10;
+constexpr int32_t kMemoAt = 512;
+constexpr std::size_t kMemoLength = 200;
+
+// A dBASE III table NAME C10, BORN C3, MEMO C6 of kRecords records, and the
+// DBV file beside it with one memo that every MEMO pointer names.
+class Tables {
+ public:
+  Tables() {
+    std::string pattern = (fs::temp_directory_path() / "udf-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    write_table();
+    write_dbv();
+    __VODLLClassInit();
+    if (DbUseArea(table().c_str(), "T") == 0) std::abort();
+    fd_ = ::open(table().c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  Tables(const Tables&) = delete;
+  Tables& operator=(const Tables&) = delete;
+  ~Tables() {
+    ::close(fd_);
+    DbCloseAll();
+    fs::remove_all(dir_);
+  }
+
+  [[nodiscard]] std::string table() const { return (dir_ / "bench.dbf").string(); }
+  [[nodiscard]] std::string dbv() const { return (dir_ / "bench.DBV").string(); }
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  void write_table() const {
+    std::string header(kHeader, '\0');
+    header[0] = 0x03;
+    header[1] = 126;
+    header[2] = 1;
+    header[3] = 1;
+    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((kRecords >> (8 * i)) & 0xFF);
+    header[8] = static_cast<char>(kHeader & 0xFF);
+    header[9] = static_cast<char>(kHeader >> 8);
+    header[10] = static_cast<char>(kRecordSize);
+    const struct {
+      const char* name;
+      int width;
+    } fields[] = {{"NAME", 10}, {"BORN", 3}, {"MEMO", 6}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      char* d = header.data() + 32 + 32 * i;
+      std::snprintf(d, 11, "%s", fields[i].name);
+      d[11] = 'C';
+      d[16] = static_cast<char>(fields[i].width);
+    }
+    header[kHeader - 1] = 0x0D;
+    std::ofstream out(table(), std::ios::binary);
+    out << header;
+    std::string record = " name      \xBF\xA0\xEF";
+    record += std::string("\x00\x02\x00\x00\x00\x00", 6);  // offset 512
+    for (uint32_t r = 0; r < kRecords; ++r) {
+      record[11] = static_cast<char>(0x80 | (r & 0x3F));
+      out << record;
+    }
+    out << '\x1A';
+  }
+
+  void write_dbv() const {
+    std::string bytes(kMemoAt, 'x');
+    bytes += std::string("\xC8\x00\x00\x00\x00\x00", 6);  // length 200
+    bytes += std::string(kMemoLength, 'm');
+    bytes += std::string(1000, 'x');
+    std::ofstream(dbv(), std::ios::binary) << bytes;
+  }
+
+  fs::path dir_;
+  int fd_ = -1;
+};
+
+Tables& tables() {
+  static Tables t;
+  return t;
+}
+
+void BM_Goto(benchmark::State& state) {
+  tables();
+  uint32_t r = 0;
+  for (auto _ : state) {
+    r = r % kRecords + 1;
+    DbGoto(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GotoThenUnPack3Bytes2Date(benchmark::State& state) {
+  tables();
+  const udf::rt::Value field(udf::rt::make_string("BORN"));
+  uint32_t r = 0;
+  for (auto _ : state) {
+    r = r % kRecords + 1;
+    DbGoto(r);
+    RtUsual date = UnPack3Bytes2Date(1, field.ptr());
+    benchmark::DoNotOptimize(date.v.s.ptr);
+    rt_clear(&date);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GotoThenBarePread(benchmark::State& state) {
+  const int fd = tables().fd();
+  uint32_t r = 0;
+  unsigned char bytes[3];
+  for (auto _ : state) {
+    r = r % kRecords + 1;
+    DbGoto(r);
+    const int64_t at = kHeader + int64_t{kRecordSize} * (r - 1) + kBornAt;
+    benchmark::DoNotOptimize(::pread(fd, bytes, 3, at));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// What the date reader must ask of the runtime, without the reader: the
+// floor that the runtime's own services set.
+void BM_GotoThenServicesAndPread(benchmark::State& state) {
+  const int fd = tables().fd();
+  const RtUsual nil{};
+  uint32_t r = 0;
+  unsigned char bytes[3];
+  for (auto _ : state) {
+    r = r % kRecords + 1;
+    DbGoto(r);
+    const RtUsual back = rt_long(static_cast<int32_t>(DbSelect(&nil)));
+    DbSelectArea(&nil);
+    const udf::rt::Value fields(DbStruct());
+    const udf::rt::Value handle(DbInfo(RT_DBI_FILEHANDLE));
+    const udf::rt::Value header(DbInfo(RT_DBI_HEADERSIZE));
+    const udf::rt::Value size(DbRecordInfo(RT_DBRI_RECSIZE));
+    benchmark::DoNotOptimize(RecNo());
+    benchmark::DoNotOptimize(FieldPos("BORN", 4));
+    const int64_t at = kHeader + int64_t{kRecordSize} * (r - 1) + kBornAt;
+    benchmark::DoNotOptimize(::pread(fd, bytes, 3, at));
+    DbSelect(&back);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ReadDBVFromPointer2Memo(benchmark::State& state) {
+  tables();
+  DbGoto(1);
+  const udf::rt::Value field(udf::rt::make_string("MEMO"));
+  for (auto _ : state) {
+    RtUsual memo = ReadDBVFromPointer2Memo(1, field.ptr());
+    if (memo.v.s.len != kMemoLength) state.SkipWithError("wrong memo");
+    rt_clear(&memo);
+  }
+}
+
+void BM_BareOpenPreadClose(benchmark::State& state) {
+  const std::string path = tables().dbv();
+  char bytes[6 + kMemoLength];
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    benchmark::DoNotOptimize(::pread(fd, bytes, sizeof bytes, kMemoAt));
+    ::close(fd);
+  }
+}
+
+// The memo read's floor through the runtime: its open, size and read.
+void BM_RuntimeOpenPreadClose(benchmark::State& state) {
+  const std::string path = tables().dbv();
+  char bytes[6 + kMemoLength];
+  for (auto _ : state) {
+    const RtHandle h = FOpen2(path.c_str(), RT_FO_READ);
+    benchmark::DoNotOptimize(FSeek(h, 0, 2));
+    FSeek(h, kMemoAt, 0);
+    benchmark::DoNotOptimize(FRead3(h, bytes, sizeof bytes));
+    FClose(h);
+  }
+}
+
+BENCHMARK(BM_Goto);
+BENCHMARK(BM_GotoThenUnPack3Bytes2Date);
+BENCHMARK(BM_GotoThenBarePread);
+BENCHMARK(BM_GotoThenServicesAndPread);
+BENCHMARK(BM_ReadDBVFromPointer2Memo);
+BENCHMARK(BM_BareOpenPreadClose);
+BENCHMARK(BM_RuntimeOpenPreadClose);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::run(
+      argc, argv, bench::Clock::Cpu,
+      {
+          {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true, "BM_Goto"},
+          {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true},
+          {"BM_ReadDBVFromPointer2Memo", "BM_BareOpenPreadClose", 1.3, true},
+          // what the readers add to the floor the runtime's services set
+          {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenServicesAndPread", 1.1, true, "BM_Goto"},
+          {"BM_ReadDBVFromPointer2Memo", "BM_RuntimeOpenPreadClose", 1.1, true},
+      });
+}

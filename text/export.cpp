@@ -1,0 +1,149 @@
+#include "text/export.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "dates/packed.hpp"
+#include "frame/frame.hpp"
+#include "runtime/rt.hpp"
+#include "udf/udf.h"
+
+namespace udf::text {
+namespace {
+
+constexpr std::size_t kDatesInRecord = 3 * kDateBytes;
+
+// Records per block: about 1 MiB of input and a third of that of output,
+// whatever the size of the table.
+constexpr std::size_t kBlockRecords = 8192;
+
+uint32_t packed(const unsigned char* b) noexcept {
+  return uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
+}
+
+constexpr char kBetween[3] = {'"', ',', '"'};
+constexpr char kEnd[3] = {'"', '\r', '\n'};
+
+// "D1","D2","D3" CR LF
+char* line(const unsigned char* d1, const unsigned char* d2, const unsigned char* d3,
+           char* out) noexcept {
+  out[0] = '"';
+  udf::dates::packed_to_text(packed(d1), out + 1);
+  std::memcpy(out + 9, kBetween, 3);
+  udf::dates::packed_to_text(packed(d2), out + 12);
+  std::memcpy(out + 20, kBetween, 3);
+  udf::dates::packed_to_text(packed(d3), out + 23);
+  std::memcpy(out + 31, kEnd, 3);
+  return out + kLineBytes;
+}
+
+// Reads until count bytes or the end of the file.
+std::size_t read_fully(RtHandle file, unsigned char* to, std::size_t count, int64_t at) noexcept {
+  std::size_t done = 0;
+  while (done < count) {
+    const uint32_t got = rt_read_at(file, to + done, static_cast<uint32_t>(count - done),
+                                    at + static_cast<int64_t>(done));
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace
+
+char* render_lines(const unsigned char* data, std::size_t available, std::size_t records,
+                   DateBuffer& buffer, char* out) noexcept {
+  // Records whose nine date bytes all exist decode straight from the data.
+  const std::size_t whole =
+      available < kDatesInRecord
+          ? 0
+          : std::min(records, (available - kDatesInRecord) / kRecordBytes + 1);
+  std::size_t k = 0;
+  for (; k < whole; ++k) {
+    const unsigned char* r = data + k * kRecordBytes;
+    out = line(r, r + kDateBytes, r + 2 * kDateBytes, out);
+  }
+  if (whole > 0) {
+    std::memcpy(buffer.data(), data + (whole - 1) * kRecordBytes + 2 * kDateBytes, kDateBytes);
+  }
+  // The record the data ends in: each read replaces only the bytes it gets.
+  if (k < records && k * kRecordBytes < available) {
+    unsigned char dates[kDatesInRecord];
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::size_t at = k * kRecordBytes + c * kDateBytes;
+      const std::size_t got = at < available ? std::min(kDateBytes, available - at) : 0;
+      std::memcpy(buffer.data(), data + at, got);
+      std::memcpy(dates + c * kDateBytes, buffer.data(), kDateBytes);
+    }
+    out = line(dates, dates + kDateBytes, dates + 2 * kDateBytes, out);
+    ++k;
+  }
+  // Past the end every read gets nothing: each line repeats the buffer.
+  if (k < records) {
+    const char* first = out;
+    out = line(buffer.data(), buffer.data(), buffer.data(), out);
+    for (++k; k < records; ++k) {
+      std::memcpy(out, first, kLineBytes);
+      out += kLineBytes;
+    }
+  }
+  return out;
+}
+
+ExportOutcome export_dates(const char* input, const char* output, uint32_t records) noexcept {
+  ExportOutcome outcome;
+  const udf::rt::File in(FOpen(input, RT_FO_SHARED));
+  if (!in.ok()) {
+    outcome.error = FError();
+    return outcome;
+  }
+  outcome.input_opened = true;
+
+  const std::unique_ptr<unsigned char[]> block(
+      new (std::nothrow) unsigned char[kBlockRecords * kRecordBytes]);
+  const std::unique_ptr<char[]> text(new (std::nothrow) char[kBlockRecords * kLineBytes]);
+  if (!block || !text) return outcome;
+
+  const udf::rt::File out(FCreate(output, 0));
+  if (!out.ok()) {
+    outcome.error = FError();
+    return outcome;
+  }
+  outcome.output_created = true;
+
+  DateBuffer buffer{};
+  int64_t at = kFirstDateOffset;
+  bool at_end = false;
+  for (uint32_t done = 0; done < records;) {
+    const std::size_t n = std::min<std::size_t>(kBlockRecords, records - done);
+    const std::size_t wanted = n * kRecordBytes;
+    std::size_t available = 0;
+    if (!at_end) {
+      available = read_fully(in.get(), block.get(), wanted, at);
+      at_end = available < wanted;
+    }
+    const char* end = render_lines(block.get(), available, n, buffer, text.get());
+    const auto length = static_cast<uint32_t>(end - text.get());
+    const uint32_t written = FWrite(out.get(), text.get(), length);
+    if (written != length) {
+      outcome.lines += written / kLineBytes;
+      outcome.error = FError();
+      return outcome;
+    }
+    outcome.lines += static_cast<uint32_t>(n);
+    done += static_cast<uint32_t>(n);
+    at += static_cast<int64_t>(wanted);
+  }
+  return outcome;
+}
+
+}  // namespace udf::text
+
+extern "C" UDF_API RtUsual UDF_CALL OpenDeceased(uint32_t /*argc*/, const RtUsual* /*argv*/) {
+  udf::frame::ensure_init();
+  udf::text::export_dates(udf::text::kDeceasedInput, udf::text::kDeceasedOutput,
+                          udf::text::kDeceasedRecords);
+  return rt_nil();
+}

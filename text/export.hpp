@@ -1,0 +1,45 @@
+// The fixed export of the three packed dates of each record of one table:
+//   record bytes BF A0 EF  80 80 80  20 20 20  (after the deletion flag)
+//   -> "20240315","00000000","10320100"\r\n   (34 bytes)
+// The file is read as bytes, from offset 546, in records of 108 bytes; a
+// read past the end of the file leaves the three-byte buffer as the last
+// read left it, so later columns repeat the last bytes that were there.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace udf::text {
+
+inline constexpr const char* kDeceasedInput = "C:\\Deceased\\Deceased.dbf";
+inline constexpr const char* kDeceasedOutput = "C:\\Deceased\\convertDeceased.txt";
+inline constexpr uint32_t kDeceasedRecords = 37335;
+
+inline constexpr int64_t kFirstDateOffset = 546;
+inline constexpr std::size_t kRecordBytes = 108;
+inline constexpr std::size_t kDateBytes = 3;
+inline constexpr std::size_t kLineBytes = 34;
+
+// The three-byte read buffer, carried from record to record.
+using DateBuffer = std::array<unsigned char, kDateBytes>;
+
+// Writes the lines of `records` records whose bytes start at `data`, of
+// which only the first `available` bytes exist (the rest lies past the end
+// of the file). Returns the end of what it wrote: records * kLineBytes.
+char* render_lines(const unsigned char* data, std::size_t available, std::size_t records,
+                   DateBuffer& buffer, char* out) noexcept;
+
+// What an export did, for a host that reports it.
+struct ExportOutcome {
+  bool input_opened = false;
+  bool output_created = false;
+  uint32_t lines = 0;  // lines written whole
+  int32_t error = 0;   // FError() after the failure that ended it, else 0
+};
+
+// The export of `records` records from `input` to `output` (runtime paths).
+// Nothing is created or replaced when the input does not open.
+ExportOutcome export_dates(const char* input, const char* output, uint32_t records) noexcept;
+
+}  // namespace udf::text
