@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One entry point for a fresh machine: installs what is missing, builds, runs.
-#   ./build.sh demo    build, then show the functions on the sample tables
+#   ./build.sh demo    build, then `udf demo`: the functions on a sample table
 #   ./build.sh test    build and run every test
 #   ./build.sh bench   optimised build, then the benchmarks
 #   ./build.sh asan    every test under AddressSanitizer and UBSan
@@ -9,10 +9,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
+          libcli11-dev libedit-dev help2man tmux)
 # The Windows build: MinGW-w64 for i686, GoogleTest's sources (no MinGW
-# package exists), 32-bit Wine to run the tests, file to check the DLL.
-windows_packages=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32 file)
+# package exists), CLI11 (headers only), 32-bit Wine to run the tests, file
+# to check the DLL.
+windows_packages=(cmake ninja-build g++-mingw-w64-i686-posix googletest libcli11-dev wine wine32
+                  file)
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -43,7 +46,7 @@ case "${1:-}" in
     install_missing
     cmake --preset dev >/dev/null
     cmake --build --preset dev -j "$jobs"
-    bash tools/demo.sh build/dev/bin/udf
+    build/dev/bin/udf demo
     ;;
   test)
     install_missing

@@ -10,11 +10,27 @@ set(CMAKE_CXX_COMPILER ${UDF_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${UDF_MINGW_TRIPLET}-windres)
 set(CMAKE_OBJDUMP ${UDF_MINGW_TRIPLET}-objdump)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${UDF_MINGW_TRIPLET})
+# Header-only libraries of the build machine serve the target too (CLI11),
+# each through a folder of its own: /usr/include as a whole would put glibc's
+# headers in front of MinGW's.
+set(UDF_SHARED_HEADERS ${CMAKE_BINARY_DIR}/shared-headers)
+file(MAKE_DIRECTORY ${UDF_SHARED_HEADERS}/include)
+foreach(dir CLI)
+  if(EXISTS /usr/include/${dir} AND NOT EXISTS ${UDF_SHARED_HEADERS}/include/${dir})
+    file(CREATE_LINK /usr/include/${dir} ${UDF_SHARED_HEADERS}/include/${dir} SYMBOLIC)
+  endif()
+endforeach()
+
+set(CMAKE_FIND_ROOT_PATH /usr/${UDF_MINGW_TRIPLET} ${UDF_SHARED_HEADERS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config knows the build machine's libraries only (libedit): none of
+# them is for the target.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${UDF_MINGW_TRIPLET}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 
 # libgcc, libstdc++ and winpthread go into each binary, so a DLL or program
 # needs nothing beyond the system's own DLLs (KERNEL32, USER32, msvcrt).

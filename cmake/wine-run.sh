@@ -24,6 +24,9 @@ export WINEARCH=win32
 # byte of the exception code), rather than a debugger whose helpers would
 # hold CTest's pipe.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d}
+# Wine keeps its server's socket under $TMPDIR: one place for every caller,
+# or a caller with a TMPDIR of its own would get a wineserver of its own.
+export TMPDIR=/tmp
 # No display: a message box fails at once instead of waiting for a click.
 unset DISPLAY WAYLAND_DISPLAY
 

@@ -1,13 +1,10 @@
 // udf: a host program that loads UDF-DLL the way the application does and
-// lets people call every export on real DBF and DBV files.
-#include <algorithm>
-#include <cctype>
+// lets people use every export on real DBF and DBV files.
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <iostream>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #if defined(_WIN32)
@@ -15,372 +12,351 @@
 #include <io.h>
 #endif
 
-#include "host/library.hpp"
-#include "host/literal.hpp"
-#include "udf/runtime.h"
+#include "host/commands.hpp"
 
 namespace {
 
-using udf::host::format_literal;
+using namespace udf::host;
 
-constexpr int kUsageError = 2;
+constexpr const char* kVersion = "udf 0.1.0";
 
-constexpr std::string_view kMainHelp =
-    "udf - call UDF-DLL's functions on DBF tables and DBV memo files\n"
-    "\n"
-    "Usage:\n"
-    "  udf call [OPTIONS] FUNCTION [ARG]...   call one function and print its result\n"
-    "  udf struct [--drive X=DIR]... TABLE    show a table's header and fields\n"
-    "  udf --help | udf COMMAND --help | udf --version\n"
-    "\n"
-    "Examples:\n"
-    "  udf call UDF_GetHexaAndBits 1193046 .F.\n"
-    "  udf call UnPackDate x\"BEC0A1\"\n"
-    "  udf call --use people.dbf UnPack3Bytes2Date \"BORN\"\n"
-    "  udf struct people.dbf\n";
+constexpr const char* kMainFooter = R"(Examples:
+  udf demo                                   see every family of functions on a sample
+  udf struct people.dbf                      a table's header and fields
+  udf dump people.dbf --record 2             one record, raw bytes beside values
+  udf dates people.dbf BORN DIED -o out.csv  packed dates of every record
+  udf memo people.dbf NOTES --record 1       a memo from the DBV file
+  udf call UnPackDate x"BEC0A1"              one function, one result
+  udf shell                                  the dot prompt: USE, GO, ? ...
 
-constexpr std::string_view kCallHelp =
-    "Usage: udf call [OPTIONS] FUNCTION [ARG]...\n"
-    "\n"
-    "Calls one function of UDF-DLL and prints its result as a literal, then\n"
-    "one line '@N = literal' for each by-reference argument (MySplitPath\n"
-    "prints its four outputs as @2 to @5).\n"
-    "\n"
-    "Options, applied in the order given:\n"
-    "  --lib PATH             load UDF-DLL from PATH (default: beside udf)\n"
-    "  --drive X=DIR          map DOS drive X: to directory DIR\n"
-    "  --use [ALIAS=]TABLE    open TABLE in the next free work area (alias:\n"
-    "                         the file name's stem in upper case)\n"
-    "  --select AREA          make AREA current (number, letter or alias)\n"
-    "  --goto [AREA=]RECNO    go to record RECNO (of AREA, else the current area)\n"
-    "  --raw                  write a STRING result's bytes as they are, nothing else\n"
-    "\n"
-    "FUNCTION is an exported name (case as exported), or the upper-case name\n"
-    "under which a variable-argument function is registered (e.g. UNPACKDATE).\n"
-    "\n"
-    "ARG literals: NIL  .T.  .F.  42  -7  2.0 (one decimal)  0.00  1e39\n"
-    "  \"text\"  'text'  x\"BFA0EF\" (bytes)  0d20240315 (date)  0d00000000 (empty date)\n"
-    "  #NAME (symbol)\n"
-    "\n"
-    "Examples:\n"
-    "  udf call UDF_Char2Hex x\"00FF\"                  -> \"00FF\"\n"
-    "  udf call UDF_Hex2Dec \"G1\"                      -> -15\n"
-    "  udf call MySplitPath 'C:\\X\\Y.TXT'              -> NIL, @2 = \"C:\" ...\n"
-    "  udf call --use t.dbf --goto 3 UnPack3Bytes2Date \"BORN\"\n"
-    "\n"
-    "Exit status: 0 when the call ran, 1 when a table did not open, 2 on a\n"
-    "usage error or an unknown function.\n";
+'udf COMMAND --help' explains a command; 'udf --help-all' shows them all.)";
 
-constexpr std::string_view kStructHelp =
-    "Usage: udf struct [--drive X=DIR]... TABLE\n"
-    "\n"
-    "Shows the table's version, record count, header size, record size, ANSI\n"
-    "flag, and each field's name, type, width, decimals and offset in the\n"
-    "record (the deletion flag is byte 0).\n"
-    "\n"
-    "Example:\n"
-    "  udf struct --drive C=/srv/dbf 'C:\\DATA\\CUST.DBF'\n";
+constexpr const char* kCallFooter =
+    R"(FUNCTION is an exported name (case as exported), or the upper-case name under
+which a variable-argument function is registered (e.g. UNPACKDATE). Options are
+applied in the order given; the last table opened is current unless --select
+says otherwise. Each ARG is a literal:
+  NIL  .T.  .F.  42  -7  2.0 (one decimal)  0.00  1e39  "text"  'text'
+  x"BFA0EF" (bytes)  0d20240315 (a date)  0d00000000 (the empty date)  #NAME
+A bare word is a string and x00FF is bytes, as a shell leaves them unquoted.
+The result prints as one literal, then '@N = literal' per by-reference argument
+(MySplitPath prints its four outputs as @2 to @5).
 
-// A usage error: what was wrong, and where the full help is.
-int usage(std::string_view message, std::string_view command) {
-  std::cerr << "udf: " << message << "\nTry 'udf " << command << (command.empty() ? "" : " ")
-            << "--help' for more.\n";
-  return kUsageError;
+Examples:
+  udf call UDF_Char2Hex x"00FF"                     -> "00FF"
+  udf call UDF_Hex2Dec G1                           -> -15
+  udf call --use people.dbf --goto 3 UnPack3Bytes2Date BORN
+
+Exit status: 0 when the call ran, 1 when a table did not open, 2 on a usage
+error or an unknown function.)";
+
+constexpr const char* kStructFooter =
+    R"(Shows version, record count, header size, record size, ANSI flag, and each
+field's name, type, width, decimals and offset in the record (byte 0 is the
+deletion flag).
+
+Example:
+  udf struct --drive C=/srv/dbf 'C:\DATA\CUST.DBF')";
+
+constexpr const char* kDumpFooter =
+    R"(For each field: its raw bytes as hex (or bits) beside its value as FieldGet
+gives it. Deleted records are marked. Without --record or --all: record 1.
+
+Example:
+  udf dump people.dbf --record 2 --fields NAME,BORN --bits)";
+
+constexpr const char* kDatesFooter =
+    R"(Writes one line per record: each field's packed date decoded as
+UnPack3Bytes2Date decodes it, in double quotes, separated by commas, ending in
+CR LF (the line format of OpenDeceased). Every record, deleted ones included.
+With -o the file appears whole or not at all.
+
+Example:
+  udf dates people.dbf BORN DIED --header -o dates.csv)";
+
+constexpr const char* kMemoFooter =
+    R"(Writes the memo text of one record as it is (ReadDBVFromPointer2Memo), or with
+--all one CSV line per record: record number, memo text in double quotes with
+quotes doubled, CR LF.
+
+Examples:
+  udf memo people.dbf NOTES --record 2
+  udf memo people.dbf NOTES --all -o notes.csv)";
+
+constexpr const char* kShellFooter =
+    R"(Reads commands from SCRIPT, from standard input, or at a dot prompt with line
+editing and history (~/.udf_history). Commands, in any case:
+  USE path [ALIAS name], SELECT area, GO n|TOP|BOTTOM, SKIP [n], CLOSE [ALL],
+  SET DECIMALS TO n, SET ANSI ON|OFF, SET DRIVE X TO dir, DISPLAY [STRUCTURE],
+  ? expr[, expr]..., QUIT, HELP; * and && start comments.
+Expressions are literals (as for udf call) and calls of the exports and of
+RecNo() RecCount() Alias() Select() FieldPos(name) FieldGet(n) SetAnsi([l]).
+A syntax error in a script ends it with status 1.
+
+Example:
+  printf 'USE people.dbf\nGO 2\n? RecNo(), UnPack3Bytes2Date("BORN")\n' | udf shell)";
+
+constexpr const char* kDemoFooter =
+    R"(Builds a small table with packed dates and a DBV memo file in a temporary
+directory, shows what each family of functions gives on it, and removes it.
+
+Example:
+  udf demo)";
+
+constexpr const char* kExportFooter =
+    R"(Calls OpenDeceased, which reads C:\Deceased\Deceased.dbf and writes
+C:\Deceased\convertDeceased.txt, with drive C: mapped to DIR; then says what
+happened. Exit status 1 when the input could not be opened (nothing is written).
+
+Example:
+  udf export-deceased --drive C=/srv/dbf)";
+
+int usage_error(std::string_view message, std::string_view command) {
+  error_line("udf: " + std::string(message) + "\nTry 'udf " + std::string(command) +
+             (command.empty() ? "" : " ") + "--help' for more.");
+  return kExitUsage;
 }
 
-// Errors raised through the runtime's handler: one clear line each.
-RtUsual RT_CALL print_error(void* /*ctx*/, uint32_t argc, const RtUsual* argv) {
-  const RtErrorInfo* e = argc > 0 ? rt_error_info(&argv[0]) : nullptr;
-  if (e != nullptr) {
-    std::cerr << "udf: error: " << e->operation << ": " << e->description;
-    if (e->arg != nullptr && *e->arg != '\0') std::cerr << " (" << e->arg << ")";
-    std::cerr << "\n";
+std::vector<std::string> option_names(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options()) {
+    for (const auto& l : o->get_lnames()) names.push_back("--" + l);
   }
-  return rt_nil();
+  return names;
 }
 
-void install_error_handler() {
-  RtUsual block = rt_block(&print_error, nullptr);
-  RtUsual previous = rt_error_handler(&block);
-  rt_clear(&previous);
-  rt_clear(&block);
-}
-
-// Levenshtein distance, for "did you mean".
-std::size_t distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diag = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
-      diag = up;
+// A parse error as one line that says what to type instead.
+int parse_failure(const CLI::ParseError& e, const CLI::App& app) {
+  const auto subs = app.get_subcommands();
+  const CLI::App& where = subs.empty() ? app : *subs.back();
+  const std::string command = subs.empty() ? "" : where.get_name();
+  if (const auto* extras = dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    (void)extras;
+    for (const auto& arg : where.remaining()) {
+      if (arg.size() > 1 && arg[0] == '-') {
+        const std::string name = arg.substr(0, arg.find('='));
+        const std::string hint = nearest_of(name, option_names(where));
+        return usage_error(
+            "unknown option " + name + (hint.empty() ? "" : " (did you mean " + hint + "?)"),
+            command);
+      }
     }
+    return usage_error("unexpected argument " + where.remaining().front(), command);
   }
-  return row[b.size()];
+  return usage_error(e.what(), command);
 }
 
-std::string nearest_export(std::string_view name) {
-  std::string best;
-  std::size_t best_d = SIZE_MAX;
-  for (const auto& f : udf::host::export_forms()) {
-    const auto d = distance(name, f.name);
-    if (d < best_d) best_d = d, best = std::string(f.name);
+// "udf call" takes FUNCTION and its ARGs through as they are, so CLI11
+// cannot know to show them.
+class Formatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    if (app->get_parent() == nullptr) return "Usage: udf COMMAND [OPTIONS] [ARGS]\n";
+    if (app->get_name() == "call") return "Usage: udf call [OPTIONS] FUNCTION [ARG]...\n";
+    return CLI::Formatter::make_usage(app, std::move(name));
   }
-  return best;
-}
-
-bool map_drive(std::string_view spec) {
-  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0]))) {
-    return false;
-  }
-  return rt_map_drive(spec[0], std::string(spec.substr(2)).c_str()) == 0;
-}
-
-bool is_alias(std::string_view s) {
-  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
-// An area as the user writes it: a number, or a letter or alias.
-RtUsual area_value(std::string_view s) {
-  if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-      s.size() > 1) {
-    return rt_long(std::stoi(std::string(s)));
-  }
-  return rt_string(s.data(), static_cast<uint32_t>(s.size()));
-}
-
-struct Options {
-  std::string lib;
-  bool raw = false;
 };
 
-// Parses "--name VALUE" and "--name=VALUE".
-bool take_value(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
-                std::string& value) {
-  const std::string& a = args[i];
-  if (a == name) {
-    if (i + 1 >= args.size()) return false;
-    value = args[++i];
-    return true;
-  }
-  if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
-    value = a.substr(name.size() + 1);
-    return true;
-  }
-  return false;
+CLI::Option* add_drives(CLI::App* sub, std::vector<std::string>& drives) {
+  return sub->add_option("--drive", drives, "map DOS drive X: to directory DIR (repeatable)")
+      ->type_name("X=DIR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-int run_call(const std::vector<std::string>& args) {
-  Options opt;
-  std::size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-    const std::string& a = args[i];
-    std::string value;
-    if (a == "--help") {
-      std::cout << kCallHelp;
-      return 0;
-    }
-    if (a == "--raw") {
-      opt.raw = true;
-    } else if (take_value(args, i, "--lib", value)) {
-      opt.lib = value;
-    } else if (take_value(args, i, "--drive", value)) {
-      if (!map_drive(value)) return usage("--drive takes X=DIR, e.g. --drive C=/srv/dbf", "call");
-    } else if (take_value(args, i, "--use", value)) {
-      const auto eq = value.find('=');
-      std::string alias;
-      std::string table = value;
-      if (eq != std::string::npos && is_alias(std::string_view(value).substr(0, eq))) {
-        alias = value.substr(0, eq);
-        table = value.substr(eq + 1);
-      }
-      if (DbUseArea(table.c_str(), alias.empty() ? nullptr : alias.c_str()) == 0) {
-        std::cerr << "udf: " << table << ": the table did not open\n";
-        return 1;
-      }
-    } else if (take_value(args, i, "--select", value)) {
-      RtUsual area = area_value(value);
-      const int ok = DbSelectArea(&area);
-      rt_clear(&area);
-      if (ok == 0) return 1;
-    } else if (take_value(args, i, "--goto", value)) {
-      const auto eq = value.find('=');
-      const std::string rec = eq == std::string::npos ? value : value.substr(eq + 1);
-      if (rec.empty() ||
-          !std::all_of(rec.begin(), rec.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return usage("--goto takes [AREA=]RECNO, e.g. --goto 3 or --goto CUST=3", "call");
-      }
-      uint32_t previous = 0;
-      if (eq != std::string::npos) {
-        RtUsual area = area_value(value.substr(0, eq));
-        previous = rt_select();
-        const int ok = DbSelectArea(&area);
-        rt_clear(&area);
-        if (ok == 0) return 1;
-      }
-      DbGoto(static_cast<uint32_t>(std::stoul(rec)));
-      if (previous != 0) {
-        RtUsual back = rt_long(static_cast<int32_t>(previous));
-        DbSelect(&back);
-      }
-    } else {
-      return usage("unknown option " + a, "call");
-    }
-  }
-  if (i >= args.size()) return usage("call needs a FUNCTION name", "call");
-  const std::string& name = args[i++];
+int run(int argc, char** argv) {
+  CLI::App app{"udf - use UDF-DLL's functions on DBF tables and DBV memo files", "udf"};
+  app.set_version_flag("--version", kVersion);
+  app.set_help_all_flag("--help-all", "Print help for every command and exit");
+  app.require_subcommand(1);
+  // One syntax on every system: on Windows, CLI11 would take /path for /option.
+  app.allow_windows_style_options(false);
+  app.footer(kMainFooter);
+  app.formatter(std::make_shared<Formatter>());
+  app.get_formatter()->column_width(28);
 
-  std::vector<RtUsual> values;
-  const auto free_values = [&] {
-    for (auto& v : values) rt_clear(&v);
+  std::string lib;
+  std::vector<std::string> drives;
+  const auto add_lib = [&](CLI::App* sub) {
+    sub->add_option("--lib", lib, "load UDF-DLL from PATH (default: beside udf)")
+        ->type_name("PATH");
   };
-  for (std::size_t k = i; k < args.size(); ++k) {
-    auto parsed = udf::host::parse_argument(args[k]);
-    if (!parsed.ok()) {
-      free_values();
-      return usage("argument " + std::to_string(k - i + 1) + " '" + args[k] + "': " + parsed.error +
-                       "\naccepted: " + std::string(udf::host::literal_forms()),
-                   kCallHelp);
-    }
-    values.push_back(parsed.value);
-  }
 
-  udf::host::Library lib;
-  const std::string path = opt.lib.empty() ? udf::host::default_library_path() : opt.lib;
-  if (auto err = lib.open(path)) {
-    free_values();
-    std::cerr << "udf: " << *err << "\n";
-    return 1;
-  }
+  // call: its options are applied in the order given, so they are read
+  // back in parse order; everything from FUNCTION on passes through as is,
+  // negative numbers included.
+  CLI::App* call = app.add_subcommand("call", "Call one function and print its result");
+  call->prefix_command();
+  call->footer(kCallFooter);
+  add_lib(call);
+  CLI::Option* c_drive = call->add_option("--drive", "map DOS drive X: to directory DIR")
+                             ->type_name("X=DIR")
+                             ->expected(1)
+                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  CLI::Option* c_use =
+      call->add_option("--use", "open TABLE in the next free work area (alias: its stem)")
+          ->type_name("[ALIAS=]TABLE")
+          ->expected(1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  CLI::Option* c_select = call->add_option("--select", "make AREA current (number, letter, alias)")
+                              ->type_name("AREA")
+                              ->expected(1)
+                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  CLI::Option* c_goto = call->add_option("--goto", "go to record RECNO (of AREA, else current)")
+                            ->type_name("[AREA=]RECNO")
+                            ->expected(1)
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  bool raw = false;
+  call->add_flag("--raw", raw, "write a STRING result's bytes as they are, nothing else");
 
-  const auto* form = udf::host::find_export(name);
-  void* fn = form != nullptr ? lib.symbol(form->name) : nullptr;
-  udf::host::CallResult result;
-  if (fn != nullptr) {
-    result = udf::host::call_export(lib, *form, fn, values);
-  } else {
-    // Maybe a registered upper-case name: the library registers on init.
-    if (void* init = lib.symbol("__VODLLClassInit"); init != nullptr) {
-      reinterpret_cast<void(RT_CALL*)()>(init)();
-    }
-    if (rt_function_params(name.c_str()) < 0) {
-      free_values();
-      const std::string hint = nearest_export(name);
-      return usage("unknown function " + name + " (did you mean " + hint + "?)", "call");
-    }
-    result.value = rt_call(name.c_str(), static_cast<uint32_t>(values.size()),
-                           values.empty() ? nullptr : values.data());
-  }
-
-  if (opt.raw && result.value.tag == RT_STRING) {
-    std::fwrite(result.value.v.s.ptr, 1, result.value.v.s.len, stdout);
-  } else {
-    std::cout << format_literal(result.value) << "\n";
-    for (std::size_t k = 0; k < result.outputs.size(); ++k) {
-      std::cout << "@" << (k + 2) << " = " << format_literal(result.outputs[k]) << "\n";
-    }
-  }
-  rt_clear(&result.value);
-  for (auto& v : result.outputs) rt_clear(&v);
-  free_values();
-  return 0;
-}
-
-int run_struct(const std::vector<std::string>& args) {
+  CLI::App* strct = app.add_subcommand("struct", "Show a table's header and fields");
   std::string table;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string value;
-    if (args[i] == "--help") {
-      std::cout << kStructHelp;
-      return 0;
-    }
-    if (take_value(args, i, "--drive", value)) {
-      if (!map_drive(value)) return usage("--drive takes X=DIR", "struct");
-    } else if (args[i].rfind("--", 0) == 0) {
-      return usage("unknown option " + args[i], "struct");
-    } else if (table.empty()) {
-      table = args[i];
-    } else {
-      return usage("struct takes one TABLE", "struct");
-    }
-  }
-  if (table.empty()) return usage("struct needs a TABLE", "struct");
-  if (DbUseArea(table.c_str(), nullptr) == 0) {
-    std::cerr << "udf: " << table << ": the table did not open\n";
-    return 1;
-  }
-  const auto info = [](uint32_t code) {
-    RtUsual v = DbInfo(code);
-    std::string s = format_literal(v);
-    rt_clear(&v);
-    return s;
-  };
-  RtUsual rs = DbRecordInfo(RT_DBRI_RECSIZE);
-  std::printf("Table        %s\n", table.c_str());
-  std::printf("Version      %s\n", info(RT_DBI_VERSION).c_str());
-  std::printf("Records      %s\n", info(RT_DBI_LASTREC).c_str());
-  std::printf("Header size  %s\n", info(RT_DBI_HEADERSIZE).c_str());
-  std::printf("Record size  %s\n", format_literal(rs).c_str());
-  std::printf("ANSI         %s\n", info(RT_DBI_ANSI).c_str());
-  rt_clear(&rs);
+  strct->add_option("TABLE", table, "the DBF table")->required();
+  add_drives(strct, drives);
+  strct->footer(kStructFooter);
 
-  RtUsual st = DbStruct();
-  std::printf("\n%-11s %-4s %5s %3s %6s\n", "Field", "Type", "Width", "Dec", "Offset");
-  uint32_t offset = 1;
-  for (uint32_t k = 1; k <= rt_array_len(&st); ++k) {
-    const RtUsual* f = rt_array_at(&st, k);
-    const RtStrView fname = rt_as_string(rt_array_at(f, 1));
-    const RtStrView ftype = rt_as_string(rt_array_at(f, 2));
-    const int32_t width = rt_as_long(rt_array_at(f, 3));
-    const int32_t dec = rt_as_long(rt_array_at(f, 4));
-    std::printf("%-11.*s %-4.*s %5d %3d %6u\n", static_cast<int>(fname.len), fname.ptr,
-                static_cast<int>(ftype.len), ftype.ptr, width, dec, offset);
-    offset += static_cast<uint32_t>(width);
+  CLI::App* dump = app.add_subcommand("dump", "Show records' raw bytes beside their values");
+  DumpArgs dump_args;
+  int64_t record = 0;
+  dump->add_option("TABLE", dump_args.table, "the DBF table")->required();
+  CLI::Option* d_rec =
+      dump->add_option("--record", record, "the record to show (default 1)")->type_name("N");
+  CLI::Option* d_all = dump->add_flag("--all", dump_args.all, "every record");
+  d_rec->excludes(d_all);
+  dump->add_flag("--bits", dump_args.bits, "bytes as bits instead of hex");
+  dump->add_option("--fields", dump_args.fields, "only these fields, in this order")
+      ->delimiter(',')
+      ->type_name("A,B");
+  add_drives(dump, drives);
+  dump->footer(kDumpFooter);
+
+  CLI::App* dates = app.add_subcommand("dates", "Write the packed dates of every record as CSV");
+  DatesArgs dates_args;
+  dates->add_option("TABLE", dates_args.table, "the DBF table")->required();
+  dates->add_option("FIELD", dates_args.fields, "fields that hold packed dates")->required();
+  dates->add_option("-o,--output", dates_args.output, "write to FILE (default: standard output)")
+      ->type_name("FILE");
+  dates->add_flag("--header", dates_args.header, "first a line of the field names");
+  add_drives(dates, drives);
+  add_lib(dates);
+  dates->footer(kDatesFooter);
+
+  CLI::App* memo = app.add_subcommand("memo", "Write memo texts from the DBV file");
+  MemoArgs memo_args;
+  memo->add_option("TABLE", memo_args.table, "the DBF table")->required();
+  memo->add_option("FIELD", memo_args.field, "the field that holds the memo pointer")->required();
+  CLI::Option* m_rec =
+      memo->add_option("--record", record, "the record (default 1)")->type_name("N");
+  CLI::Option* m_all = memo->add_flag("--all", memo_args.all, "every record, as CSV");
+  m_rec->excludes(m_all);
+  memo->add_option("-o,--output", memo_args.output, "write to FILE (default: standard output)")
+      ->type_name("FILE");
+  add_drives(memo, drives);
+  add_lib(memo);
+  memo->footer(kMemoFooter);
+
+  CLI::App* shell = app.add_subcommand("shell", "Commands and expressions at a dot prompt");
+  std::string script;
+  shell->add_option("SCRIPT", script, "run this file's lines (default: standard input)");
+  add_drives(shell, drives);
+  add_lib(shell);
+  shell->footer(kShellFooter);
+
+  CLI::App* demo = app.add_subcommand("demo", "Show every family of functions on a sample");
+  add_lib(demo);
+  demo->footer(kDemoFooter);
+
+  CLI::App* exp = app.add_subcommand("export-deceased", "Run the fixed export OpenDeceased");
+  add_drives(exp, drives);
+  add_lib(exp);
+  exp->footer(kExportFooter);
+
+  // An unknown command is a typo to name, not a missing one.
+  if (argc > 1 && argv[1][0] != '-') {
+    bool known = false;
+    std::vector<std::string> names;
+    for (const CLI::App* s : app.get_subcommands({})) {
+      names.push_back(s->get_name());
+      known = known || s->get_name() == argv[1];
+    }
+    if (!known) {
+      const std::string hint = nearest_of(argv[1], names);
+      return usage_error(std::string("unknown command ") + argv[1] +
+                             (hint.empty() ? "" : " (did you mean " + hint + "?)"),
+                         "");
+    }
   }
-  rt_clear(&st);
-  DbCloseArea();
-  return 0;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::RequiredError& e) {
+    if (app.get_subcommands().empty()) return usage_error("a COMMAND is needed", "");
+    return parse_failure(e, app);
+  } catch (const CLI::ParseError& e) {
+    return parse_failure(e, app);
+  }
+
+  Context ctx;
+  ctx.lib = lib;
+  int status = kExitOk;
+  if (*call) {
+    CallArgs a;
+    a.raw = raw;
+    std::size_t next_drive = 0;
+    std::size_t next_use = 0;
+    std::size_t next_select = 0;
+    std::size_t next_goto = 0;
+    for (const CLI::Option* o : call->parse_order()) {
+      if (o == c_drive) a.steps.push_back({CallStep::Kind::Drive, o->results()[next_drive++]});
+      if (o == c_use) a.steps.push_back({CallStep::Kind::Use, o->results()[next_use++]});
+      if (o == c_select) a.steps.push_back({CallStep::Kind::Select, o->results()[next_select++]});
+      if (o == c_goto) a.steps.push_back({CallStep::Kind::Goto, o->results()[next_goto++]});
+    }
+    a.words = call->remaining();
+    status = run_call(ctx, a);
+  } else {
+    for (const auto& d : drives) {
+      if (!map_drive(d)) {
+        return usage_error("--drive takes X=DIR, e.g. --drive C=/srv/dbf",
+                           app.get_subcommands().front()->get_name());
+      }
+    }
+    if (*dump || *memo) {
+      if (record < 0 || record > UINT32_MAX) record = 0;
+      const bool given = (*dump ? d_rec : m_rec)->count() > 0;
+      if (given) (*dump ? dump_args.record : memo_args.record) = static_cast<uint32_t>(record);
+    }
+    if (*strct) status = run_struct(ctx, table);
+    if (*dump) status = run_dump(ctx, dump_args);
+    if (*dates) status = run_dates(ctx, dates_args);
+    if (*memo) status = run_memo(ctx, memo_args);
+    if (*shell) status = run_shell(ctx, script);
+    if (*demo) status = run_demo(ctx, argv[0]);
+    if (*exp) status = run_export_deceased(ctx);
+  }
+  DbCloseAll();
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
-  // The same bytes as on Linux: --raw output unchanged, no CR before each LF.
+  // The same bytes as on Linux: raw output unchanged, no CR before each LF.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usage("a COMMAND is needed", "");
-  const std::string command = args.front();
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kMainHelp;
-    return 0;
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    error_line(std::string("udf: ") + e.what());
+  } catch (...) {
+    error_line("udf: an unexpected failure");
   }
-  if (command == "--version") {
-    std::cout << "udf 0.1.0\n";
-    return 0;
-  }
-  install_error_handler();
-  int status = kUsageError;
-  if (command == "call") {
-    status = run_call(args);
-  } else if (command == "struct") {
-    status = run_struct(args);
-  } else {
-    const std::string hint =
-        distance(command, "struct") < distance(command, "call") ? "struct" : "call";
-    return usage("unknown command " + command + " (did you mean " + hint + "?)", "");
-  }
-  DbCloseAll();
-  return status;
+  return kExitBadInput;
 }

@@ -137,12 +137,20 @@ RtHandle open_path(const char* path, bool create, uint32_t mode) {
         if (path == nullptr) return done<RtHandle>(ENOENT, RT_BAD_HANDLE);
         const uint32_t access = create ? uint32_t{RT_FO_READWRITE} : (mode & 3U);
         if (access == 3) return done<RtHandle>(EINVAL, RT_BAD_HANDLE);
+        const bool readable = access != RT_FO_WRITE;
+        const bool writable = access != RT_FO_READ;
         std::string os;
-        if (const int err = udfrt::resolve_path(path, !create, os); err != 0) {
-          return done<RtHandle>(err, RT_BAD_HANDLE);
+        intptr_t fd = -ENOENT;
+        // Most paths name a file as written: one open, no directory walk.
+        if (!create && udfrt::written_path(path, os) == 0) {
+          fd = open_registered(os, false, readable, writable, false);
         }
-        const intptr_t fd =
-            open_registered(os, create, access != RT_FO_WRITE, access != RT_FO_READ, false);
+        if (fd == -ENOENT || fd == -ENOTDIR) {
+          if (const int err = udfrt::resolve_path(path, !create, os); err != 0) {
+            return done<RtHandle>(err, RT_BAD_HANDLE);
+          }
+          fd = open_registered(os, create, readable, writable, false);
+        }
         if (fd < 0) return done<RtHandle>(static_cast<int32_t>(-fd), RT_BAD_HANDLE);
         return done<RtHandle>(0, fd);
       },

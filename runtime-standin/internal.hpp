@@ -44,6 +44,8 @@ void raise(const Raise& what) noexcept;
 char decimal_separator() noexcept;
 
 // ---- files ----
+// The OS path as written: drive mapped, separators made '/'. 0 or errno.
+int written_path(std::string_view path, std::string& out);
 // Resolves a runtime path to an OS path (drive mapping, separators, case).
 // Gives 0 or the errno that an open of it would meet.
 int resolve_path(std::string_view path, bool must_exist, std::string& out);

@@ -96,6 +96,8 @@ std::string join(const std::string& dir, const std::string& name) {
 
 namespace udfrt {
 
+int written_path(std::string_view path, std::string& out) { return os_path_as_written(path, out); }
+
 int resolve_path(std::string_view path, bool must_exist, std::string& out) {
   std::string written;
   if (const int err = os_path_as_written(path, written); err != 0) return err;

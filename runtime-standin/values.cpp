@@ -96,8 +96,11 @@ ErrorObject::ErrorObject(const RtErrorInfo& in)
 using udfrt::guarded;
 
 // The opaque types of the header.
+// Arrays are shared on copy and copied on their first change (rt_array_append
+// is the only one), so a deep copy costs one count until someone writes.
 struct RtArray {
   std::vector<RtUsual> items;
+  uint32_t refs = 1;
   RtArray() = default;
   RtArray(const RtArray&) = delete;
   RtArray& operator=(const RtArray&) = delete;
@@ -222,6 +225,14 @@ void rt_array_append(RtUsual* array, RtUsual item) {
   }
   guarded(
       [&] {
+        if (array->v.a->refs > 1) {
+          auto own = std::make_unique<RtArray>();
+          const auto& items = array->v.a->items;
+          own->items.reserve(items.size() + 1);
+          for (const RtUsual& shared : items) own->items.push_back(rt_copy(&shared));
+          --array->v.a->refs;
+          array->v.a = own.release();
+        }
         array->v.a->items.push_back(item);
         return 0;
       },
@@ -248,18 +259,8 @@ RtUsual rt_copy(const RtUsual* value) {
       return rt_string(value->v.s.ptr, value->v.s.len);
     case RT_ARRAY:
       if (value->v.a == nullptr) return RtUsual{};
-      return guarded(
-          [&] {
-            auto copy = std::make_unique<RtArray>();
-            const auto& items = value->v.a->items;
-            copy->items.reserve(items.size());  // the appends below cannot throw
-            for (const RtUsual& item : items) copy->items.push_back(rt_copy(&item));
-            RtUsual u{};
-            u.tag = RT_ARRAY;
-            u.v.a = copy.release();
-            return u;
-          },
-          [] { return RtUsual{}; });
+      ++value->v.a->refs;
+      return *value;
     case RT_OBJECT:
       if (value->v.o == nullptr) return RtUsual{};
       return guarded([&] { return udfrt::make_object(value->v.o->info()); },
@@ -279,7 +280,7 @@ void rt_clear(RtUsual* value) {
       rt_free(value->v.s.ptr);
       break;
     case RT_ARRAY:
-      delete value->v.a;
+      if (value->v.a != nullptr && --value->v.a->refs == 0) delete value->v.a;
       break;
     case RT_OBJECT:
       delete value->v.o;

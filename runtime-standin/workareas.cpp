@@ -25,11 +25,15 @@ struct Area {
   DbfHeader header;
   uint32_t recno = 1;
   std::vector<char> record;  // the current record as last read
+  RtUsual fields{};          // DbStruct's array, built on first use and shared
 
   Area() = default;
   Area(const Area&) = delete;
   Area& operator=(const Area&) = delete;
-  ~Area() { udfrt::close_owned(handle); }
+  ~Area() {
+    rt_clear(&fields);
+    udfrt::close_owned(handle);
+  }
 };
 
 struct Areas {
@@ -289,9 +293,10 @@ int DbSelectArea(const RtUsual* area) {
 uint32_t rt_select(void) { return areas().current; }
 
 RtUsual DbStruct(void) {
-  const Area* a = current_area();
+  Area* a = current_area();
   if (a == nullptr) return rt_array_new();
-  return struct_array(a->header);
+  if (a->fields.tag != RT_ARRAY) a->fields = struct_array(a->header);
+  return rt_copy(&a->fields);
 }
 
 RtUsual DbInfo(uint32_t code) {

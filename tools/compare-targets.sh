@@ -1,15 +1,55 @@
 #!/usr/bin/env bash
 # The Windows build must print what the Linux build prints, byte for byte:
-# the demo run with udf (build/dev) and with udf.exe under Wine (build/windows).
+# udf (build/dev) and udf.exe under Wine (build/windows) on the same calls,
+# and on the demo, whose scratch folder alone differs (/tmp/... on Linux,
+# C:\users\...\Temp\... on Windows) and is written as $DEMO on both sides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-linux=$(mktemp)
-windows=$(mktemp)
-trap 'rm -f "$linux" "$windows"; cmake/wine-run.sh --prefix build/windows/wine --stop' EXIT
-bash tools/demo.sh build/dev/bin/udf >"$linux"
-bash tools/demo.sh tools/udf-wine.sh >"$windows"
-if ! diff -u --label linux --label windows "$linux" "$windows"; then
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"; cmake/wine-run.sh --prefix build/windows/wine --stop' EXIT
+t=tests/fixtures/host_dates.dbf
+
+calls=(
+  'UDF_GetHexaAndBits 1193046 .F.'
+  'UDF_GetHexaAndBits 1193046 .T.'
+  'UDF_GetHexaAndBits 2.0 .T.'
+  'UDF_GetHexaAndBits -1.75e308 .F.'
+  'UDF_GetHexaAndBits "AB" .T.'
+  'UDF_Char2Hex x"00FF"'
+  'UDF_GetReversedString "abc"'
+  'UDF_Hex2Dec G1'
+  '_Bytes2Date "\"00000000101111101100000010100001\""'
+  'UnPackDate x"BEC0A1"'
+  'ATAD 0d20240315'
+  'InsertUnderscore "  a  b "'
+  'dummy 1 2 3'
+  'DBVConvertPointer x"00000000FF08"'
+  'MySplitPath "C:\X\Y.TXT"'
+  "--use $t --goto 2 UnPack3Bytes2Date DIED"
+  "--use $t --goto 2 ReadDBVFromPointer2Memo NOTES"
+  '__VODLLClassInit'
+)
+
+# with UDF...: each call's line and output, then the demo's.
+outputs() {
+  local c
+  for c in "${calls[@]}"; do
+    printf '$ udf call %s\n' "$c"
+    eval "set -- $c"
+    "${udf[@]}" call "$@" 2>&1 || echo "(status $?)"
+  done
+  "${udf[@]}" demo | perl -pe '
+    $d = $1 if /made in \$DEMO = (\S+)/;
+    s/\Q$d\E/\$DEMO/g if defined $d;
+    s{(\$DEMO\S*)}{ (my $p = $1) =~ tr|\\\\|/|; $p }ge;'
+}
+
+udf=(build/dev/bin/udf)
+outputs >"$tmp/linux"
+udf=(tools/udf-wine.sh)
+outputs >"$tmp/windows"
+if ! diff -u --label linux --label windows "$tmp/linux" "$tmp/windows"; then
   echo "compare-targets: udf.exe under Wine prints otherwise than udf on Linux" >&2
   exit 1
 fi
-echo "compare-targets: the same output on both targets ($(grep -c '^\$ udf' "$linux") calls)"
+echo "compare-targets: the same output on both targets (${#calls[@]} calls and the demo)"

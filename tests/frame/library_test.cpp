@@ -214,6 +214,27 @@ TEST_F(LibraryTest, TheHostsHandlerAndSettingsAreLeftAsTheyAre) {
   rt_clear(&mine);
 }
 
+TEST_F(LibraryTest, AnExportGoesOnWithTheFallbackWhenTheHostsHandlerReturns) {
+  RtUsual mine = rt_block(&count_errors, nullptr);
+  RtUsual none = rt_error_handler(&mine);
+  rt_clear(&none);
+  Loaded lib;
+  const uint32_t before = rt_select();
+  g_raised = 0;
+  const RtUsual args[2] = {rt_string("BORN", 4), rt_symbol("NOSUCHALIAS")};
+  for (const char* name : {"UnPack3Bytes2Date", "ReadDBVFromPointer2Memo"}) {
+    SCOPED_TRACE(name);
+    auto fn = lib.fn<DynFn>(name);
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(text(fn(2, args)), "");
+    EXPECT_EQ(rt_select(), before);
+  }
+  EXPECT_EQ(g_raised, 2);
+  RtUsual born = args[0];
+  rt_clear(&born);
+  rt_clear(&mine);
+}
+
 TEST_F(LibraryTest, ABareRuntimeGetsTheDefaultHandler) {
   Loaded lib;
   lib.fn<DynFn>("dummy")(0, nullptr);

@@ -130,16 +130,22 @@ TEST(Values, ArraysNestAndCopyDeep) {
   EXPECT_EQ(rt_array_at(outer.get(), 0), nullptr);
   EXPECT_EQ(rt_array_at(outer.get(), 4), nullptr);
 
+  // A copy is a value of its own: changing it leaves the original alone,
+  // and it outlives the original.
   Owned copy(rt_copy(outer.get()));
-  const RtUsual* copied_inner = rt_array_at(copy.get(), 2);
-  const RtUsual* original_inner = rt_array_at(outer.get(), 2);
-  ASSERT_NE(copied_inner, nullptr);
-  EXPECT_NE(copied_inner->v.a, original_inner->v.a);
-  const RtUsual* deep = rt_array_at(copied_inner, 1);
-  ASSERT_NE(deep, nullptr);
-  EXPECT_NE(deep->v.s.ptr, rt_array_at(original_inner, 1)->v.s.ptr);
-  EXPECT_EQ(str(*deep), "deep");
-  EXPECT_EQ(rt_array_at(copy.get(), 3)->v.s.len, 3U);
+  rt_array_append(copy.mut(), rt_long(4));
+  EXPECT_EQ(rt_array_len(copy.get()), 4U);
+  EXPECT_EQ(rt_array_len(outer.get()), 3U);
+  Owned second(rt_copy(outer.get()));
+  rt_clear(outer.mut());
+  for (const Owned* c : {&copy, &second}) {
+    const RtUsual* copied_inner = rt_array_at(c->get(), 2);
+    ASSERT_NE(copied_inner, nullptr);
+    const RtUsual* deep = rt_array_at(copied_inner, 1);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(str(*deep), "deep");
+    EXPECT_EQ(rt_array_at(c->get(), 3)->v.s.len, 3U);
+  }
 
   // Appending to something that is not an array releases the item.
   Owned not_array(rt_long(3));

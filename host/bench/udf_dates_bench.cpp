@@ -1,0 +1,146 @@
+// udf dates against cp on 1,000,000 records of the fixed export's shape
+// (545-byte header, 108-byte records, three packed dates after the deletion
+// flag): realistic dates, and the worst case where no two values are alike.
+// Each iteration copies the table with /bin/cp and runs the built udf on
+// it; the ratio is of the fastest of each, which other work on the machine
+// can only make slower. Also: the cost of one library decode, which a cache
+// per distinct value would pay once per value.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/dbf_writer.hpp"
+#include "host/output.hpp"
+#include "host/session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using udf::host::FieldSpec;
+
+constexpr uint32_t kRecords = 1000000;
+
+enum Shape : int64_t { kRealistic = 0, kAllDistinct = 1 };
+
+const udf::host::TempDir& dir() {
+  static const udf::host::TempDir d;
+  return d;
+}
+
+uint32_t packed_value(const std::string& s) {
+  return uint32_t{static_cast<uint8_t>(s[0])} << 16 | uint32_t{static_cast<uint8_t>(s[1])} << 8 |
+         static_cast<uint8_t>(s[2]);
+}
+
+// Writes the table once per shape; its path.
+std::string table(Shape shape) {
+  const fs::path path = dir().path() / (shape == kRealistic ? "real.dbf" : "distinct.dbf");
+  if (fs::exists(path)) return path.string();
+  const std::vector<FieldSpec> fields = {
+      {"BORN", 'C', 3, 0},  {"DIED", 'C', 3, 0},  {"BURIED", 'C', 3, 0}, {"NAME", 'C', 24, 0},
+      {"CITY", 'C', 16, 0}, {"NOTES", 'C', 6, 0}, {"PLOT", 'C', 6, 0},   {"ROW", 'N', 3, 0},
+      {"GRAVE", 'N', 4, 0}, {"FEE", 'N', 7, 2},   {"PAID", 'L', 1, 0},   {"SINCE", 'D', 8, 0},
+      {"KIN", 'C', 12, 0},  {"PHONE", 'C', 6, 0}, {"STONE", 'C', 1, 0},  {"CODE", 'C', 4, 0},
+  };
+  std::string header = udf::host::dbf_bytes(fields, {}, 0);
+  header.pop_back();  // the end-of-file byte comes after the records
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((kRecords >> (8 * i)) & 0xFF);
+  std::ofstream out(path, std::ios::binary);
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  std::mt19937 gen(1234);
+  std::string rec(108, ' ');
+  uint32_t serial = 0;
+  const auto put = [&](std::size_t at, uint32_t v) {
+    rec[at] = static_cast<char>(v >> 16);
+    rec[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    rec[at + 2] = static_cast<char>(v & 0xFF);
+  };
+  for (uint32_t r = 0; r < kRecords; ++r) {
+    if (shape == kRealistic) {
+      // Born 1900-2009, died up to 90 years later, buried days after.
+      const uint32_t by = 1900 + gen() % 110;
+      const uint32_t dy = std::min<uint32_t>(by + gen() % 90, 2024);
+      const uint32_t m = 1 + gen() % 12;
+      const uint32_t d = 1 + gen() % 28;
+      put(1, packed_value(udf::host::packed_date(by, 1 + gen() % 12, 1 + gen() % 28)));
+      put(4, packed_value(udf::host::packed_date(dy, m, d)));
+      put(7, packed_value(udf::host::packed_date(dy, m, std::min<uint32_t>(d + gen() % 4, 31))));
+    } else {
+      // An odd multiplier is a bijection mod 2^24: 3,000,000 distinct values.
+      for (std::size_t at : {1, 4, 7}) put(at, (serial++ * 2654435761U) & 0xFFFFFF);
+    }
+    out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
+  }
+  out.put('\x1A');
+  return path.string();
+}
+
+double seconds_of(const std::string& command) {
+  const auto t0 = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_DatesAgainstCp(benchmark::State& state) {
+  const auto shape = static_cast<Shape>(state.range(0));
+  const std::string in = table(shape);
+  const std::string copy = (dir().path() / "copy.dbf").string();
+  const std::string csv = (dir().path() / "dates.csv").string();
+  const std::string cp = "/bin/cp '" + in + "' '" + copy + "'";
+  const std::string udf =
+      std::string("'") + UDF_BIN + "' dates '" + in + "' BORN DIED BURIED -o '" + csv + "'";
+  seconds_of(cp);  // the table in the page cache for both
+  double best_cp = 1e9;
+  double best_udf = 1e9;
+  for (auto _ : state) {
+    const double c = seconds_of(cp);
+    const double u = seconds_of(udf);
+    if (c < 0 || u < 0) {
+      state.SkipWithError("cp or udf failed");
+      return;
+    }
+    best_cp = std::min(best_cp, c);
+    best_udf = std::min(best_udf, u);
+    state.SetIterationTime(u);
+  }
+  state.counters["cp_ms"] = best_cp * 1e3;
+  state.counters["udf_ms"] = best_udf * 1e3;
+  state.counters["ratio"] = best_udf / best_cp;
+  state.SetLabel(shape == kRealistic ? "realistic dates" : "3,000,000 distinct values");
+}
+BENCHMARK(BM_DatesAgainstCp)
+    ->Arg(kRealistic)
+    ->Arg(kAllDistinct)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// _Bytes2Date(UDF_GetHexaAndBits(V, .F.)) through the library, per value.
+void BM_LibraryDecode(benchmark::State& state) {
+  udf::host::Session s;
+  if (s.load(UDF_LIB)) {
+    state.SkipWithError("library did not load");
+    return;
+  }
+  uint32_t v = 0x800000;
+  for (auto _ : state) {
+    const RtUsual n = rt_long(static_cast<int32_t>(v++ & 0xFFFFFF));
+    const RtUsual no = rt_logic(0);
+    const auto bits = s.call_export("UDF_GetHexaAndBits", {n, no});
+    const auto text = s.call_export("_Bytes2Date", {bits.get()});
+    benchmark::DoNotOptimize(text.get().v.s.ptr);
+  }
+}
+BENCHMARK(BM_LibraryDecode)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,249 @@
+// struct and dump: what a table holds, computed through the runtime alone.
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <string>
+#include <vector>
+
+#include "host/commands.hpp"
+#include "host/literal.hpp"
+
+namespace udf::host {
+
+using udf::rt::Value;
+
+bool Context::load_library() {
+  if (auto err = session.load(lib)) {
+    error_line("udf: " + *err);
+    return false;
+  }
+  return true;
+}
+
+int bad_input(std::string_view file, std::string_view what) {
+  error_line("udf: " + std::string(file) + ": " + std::string(what));
+  return kExitBadInput;
+}
+
+bool map_drive(std::string_view spec) {
+  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0]))) {
+    return false;
+  }
+  return rt_map_drive(spec[0], std::string(spec.substr(2)).c_str()) == 0;
+}
+
+std::vector<FieldInfo> current_fields() {
+  std::vector<FieldInfo> out;
+  const Value st(DbStruct());
+  uint32_t offset = 1;
+  for (uint32_t k = 1; k <= rt_array_len(st.ptr()); ++k) {
+    const RtUsual* f = rt_array_at(st.ptr(), k);
+    FieldInfo fi;
+    fi.name = std::string(udf::rt::as_string(rt_array_at(f, 1)));
+    const auto type = udf::rt::as_string(rt_array_at(f, 2));
+    fi.type = type.empty() ? '?' : type[0];
+    fi.width = static_cast<uint32_t>(rt_as_long(rt_array_at(f, 3)));
+    fi.decimals = static_cast<uint32_t>(rt_as_long(rt_array_at(f, 4)));
+    fi.offset = offset;
+    fi.pos = k;
+    offset += fi.width;
+    out.push_back(std::move(fi));
+  }
+  return out;
+}
+
+namespace {
+
+// A raised DBUSEAREA error as the reason a file is not usable.
+std::string open_failure(const std::vector<RaisedError>& errors) {
+  if (errors.empty()) return "the table did not open";
+  const RaisedError& e = errors.front();
+  if (e.gencode == RT_EG_CORRUPT) return "not a table: " + e.description;
+  if (e.oscode != 0) {
+    const Value text(DosErrString(e.oscode));
+    return "cannot open: " + std::string(udf::rt::as_string(text.ptr()));
+  }
+  return e.description;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string field_list(const std::vector<FieldInfo>& fields) {
+  std::string out;
+  for (const auto& f : fields) out += (out.empty() ? "" : ", ") + f.name;
+  return out;
+}
+
+}  // namespace
+
+CommandTable::CommandTable(Context& ctx, const std::string& path) : previous_(rt_select()) {
+  const ErrorHandler::Capture capture(ctx.errors);
+  area_ = DbUseArea(path.c_str(), nullptr);
+  if (area_ == 0) why_ = open_failure(capture.errors());
+  if (area_ != 0) {
+    // A header that promises more records than the file holds is no table.
+    const Value handle(DbInfo(RT_DBI_FILEHANDLE));
+    const int64_t size = rt_file_size(reinterpret_cast<RtHandle>(rt_as_ptr(handle.ptr())));
+    const Value header(DbInfo(RT_DBI_HEADERSIZE));
+    const Value recsize(DbRecordInfo(RT_DBRI_RECSIZE));
+    const uint64_t need = static_cast<uint64_t>(rt_as_long(header.ptr())) +
+                          static_cast<uint64_t>(RecCount()) * rt_as_long(recsize.ptr());
+    if (size >= 0 && static_cast<uint64_t>(size) < need) {
+      why_ = "not a table: the file ends before its last record (" + std::to_string(size) + " of " +
+             std::to_string(need) + " bytes)";
+      DbCloseArea();
+      area_ = 0;
+    }
+  }
+}
+
+CommandTable::~CommandTable() {
+  if (area_ != 0) {
+    select();
+    DbCloseArea();
+  }
+  RtUsual back = rt_long(static_cast<int32_t>(previous_));
+  DbSelect(&back);
+}
+
+void CommandTable::select() const {
+  RtUsual n = rt_long(static_cast<int32_t>(area_));
+  DbSelect(&n);
+}
+
+bool resolve_fields(const std::vector<std::string>& names, std::vector<FieldInfo>& out,
+                    std::string& why) {
+  const std::vector<FieldInfo> all = current_fields();
+  out.clear();
+  for (const auto& n : names) {
+    const uint32_t pos = FieldPos(n.data(), static_cast<uint32_t>(n.size()));
+    if (pos == 0 || pos > all.size()) {
+      std::vector<std::string> candidates;
+      candidates.reserve(all.size());
+      for (const auto& f : all) candidates.push_back(f.name);
+      const std::string hint = nearest_of(upper(n), candidates);
+      why = "no field " + n + (hint.empty() ? "" : " (did you mean " + hint + "?)") +
+            "; the fields are " + field_list(all);
+      return false;
+    }
+    out.push_back(all[pos - 1]);
+  }
+  return true;
+}
+
+void print_structure(std::FILE* out, std::string_view title) {
+  const Value header(DbInfo(RT_DBI_HEADERSIZE));  // raises when no table is open
+  if (header.tag() == RT_NIL) return;
+  const auto info = [](uint32_t code) {
+    const Value v(DbInfo(code));
+    return format_literal(v.get());
+  };
+  const Value recsize(DbRecordInfo(RT_DBRI_RECSIZE));
+  std::fprintf(out, "Table        %.*s\n", static_cast<int>(title.size()), title.data());
+  std::fprintf(out, "Version      %s\n", info(RT_DBI_VERSION).c_str());
+  std::fprintf(out, "Records      %s\n", info(RT_DBI_LASTREC).c_str());
+  std::fprintf(out, "Header size  %s\n", format_literal(header.get()).c_str());
+  std::fprintf(out, "Record size  %s\n", format_literal(recsize.get()).c_str());
+  std::fprintf(out, "ANSI         %s\n", info(RT_DBI_ANSI).c_str());
+  std::fprintf(out, "\n%-11s %-4s %5s %3s %6s\n", "Field", "Type", "Width", "Dec", "Offset");
+  for (const auto& f : current_fields()) {
+    std::fprintf(out, "%-11s %-4c %5u %3u %6u\n", f.name.c_str(), f.type, f.width, f.decimals,
+                 f.offset);
+  }
+}
+
+namespace {
+
+std::string render_bytes(const char* p, uint32_t n, Bytes how) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (how == Bytes::Hex) {
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    } else {
+      if (i > 0) out += ' ';
+      for (int b = 7; b >= 0; --b) out += ((c >> b) & 1) != 0 ? '1' : '0';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void print_record(std::FILE* out, const std::vector<FieldInfo>& fields, Bytes bytes) {
+  const uint32_t recno = RecNo();
+  const uint32_t count = RecCount();
+  std::fprintf(out, "Record %u of %u%s\n", recno, count, Deleted() != 0 ? "  (deleted)" : "");
+  std::vector<char> record(rt_record_bytes(nullptr, 0));
+  rt_record_bytes(record.data(), static_cast<uint32_t>(record.size()));
+
+  std::size_t name_w = 0;
+  std::size_t bytes_w = 0;
+  std::vector<std::string> rendered;
+  for (const auto& f : fields) {
+    name_w = std::max(name_w, f.name.size());
+    std::string r;
+    if (bytes != Bytes::None && f.offset + f.width <= record.size()) {
+      r = render_bytes(record.data() + f.offset, f.width, bytes);
+    }
+    bytes_w = std::max(bytes_w, r.size());
+    rendered.push_back(std::move(r));
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto& f = fields[i];
+    const Value v(FieldGet(f.pos));
+    const std::string value = format_literal(v.get());
+    if (bytes == Bytes::None) {
+      std::fprintf(out, "  %-*s  %s\n", static_cast<int>(name_w), f.name.c_str(), value.c_str());
+    } else {
+      std::fprintf(out, "  %-*s  %c %3u  %-*s  %s\n", static_cast<int>(name_w), f.name.c_str(),
+                   f.type, f.width, static_cast<int>(bytes_w), rendered[i].c_str(), value.c_str());
+    }
+  }
+}
+
+int run_struct(Context& ctx, const std::string& table) {
+  const CommandTable t(ctx, table);
+  if (!t.ok()) return bad_input(table, t.why());
+  print_structure(stdout, table);
+  return kExitOk;
+}
+
+int run_dump(Context& ctx, const DumpArgs& a) {
+  const CommandTable t(ctx, a.table);
+  if (!t.ok()) return bad_input(a.table, t.why());
+  std::vector<FieldInfo> fields;
+  if (a.fields.empty()) {
+    fields = current_fields();
+  } else if (std::string why; !resolve_fields(a.fields, fields, why)) {
+    return bad_input(a.table, why);
+  }
+  const uint32_t count = RecCount();
+  const Bytes how = a.bits ? Bytes::Bits : Bytes::Hex;
+  if (a.all) {
+    if (count == 0) std::printf("No records.\n");
+    for (uint32_t r = 1; r <= count; ++r) {
+      if (r > 1) std::printf("\n");
+      DbGoto(r);
+      print_record(stdout, fields, how);
+    }
+    return kExitOk;
+  }
+  const uint32_t r = a.record.value_or(1);
+  if (r < 1 || r > count) {
+    return bad_input(a.table, "record " + std::to_string(r) + " is out of range (the table has " +
+                                  std::to_string(count) + " record" + (count == 1 ? "" : "s") +
+                                  ")");
+  }
+  DbGoto(r);
+  print_record(stdout, fields, how);
+  return kExitOk;
+}
+
+}  // namespace udf::host

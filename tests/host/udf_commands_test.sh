@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# udf end to end on the fixture tables: every command's output, each bad
+# input, the shell against udf call, and the demo.
+#   udf_commands_test.sh FIXTURES [EMULATOR...] UDF
+set -u
+fx=$1
+shift
+udf=("$@")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR=$tmp/tmpdir HOME=$tmp/home
+mkdir -p "$TMPDIR" "$HOME"
+fail=0
+t=$fx/host_dates.dbf
+# udf.exe under Wine: Windows says "Path not found" for a missing folder, and
+# a mapped path keeps the case it is written in (the file system ignores it).
+case "${udf[${#udf[@]} - 1]}" in
+  *.exe) no_folder="Path not found" deceased=Deceased ;;
+  *) no_folder="File not found" deceased=DECEASED ;;
+esac
+
+# run ARGS...: status, and stdout and stderr in files.
+run() {
+  "${udf[@]}" "$@" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+}
+bad() {
+  printf 'FAIL: udf %s\n  %s\n' "$label" "$1"
+  fail=1
+}
+# expect STATUS EXPECTED_STDOUT (printf format) ARGS...
+expect() {
+  local want_status=$1 want=$2
+  shift 2
+  label="$*"
+  run "$@"
+  printf "$want" >"$tmp/want"
+  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status; stderr: $(cat "$tmp/err")"
+  cmp -s "$tmp/out" "$tmp/want" || bad "stdout differs:$(diff "$tmp/want" "$tmp/out" | sed 's/^/\n    /')"
+}
+# refuse WHAT_STDERR_SAYS ARGS...: status 1, nothing on stdout, one line on
+# stderr that names the file and says what is wrong.
+refuse() {
+  local says=$1
+  shift
+  label="$*"
+  run "$@"
+  [ "$status" -eq 1 ] || bad "status $status, expected 1"
+  [ ! -s "$tmp/out" ] || bad "wrote to stdout: $(head -c 200 "$tmp/out")"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || bad "stderr is not one line: $(cat "$tmp/err")"
+  grep -qF -- "$says" "$tmp/err" || bad "stderr lacks '$says': $(cat "$tmp/err")"
+}
+
+# --- struct, dump -------------------------------------------------------
+expect 0 "Table        $t\nVersion      3\nRecords      4\nHeader size  193\nRecord size  24\nANSI         .F.\n\nField       Type Width Dec Offset\nID          N        3   0      1\nNAME        C        8   0      4\nBORN        C        3   0     12\nDIED        C        3   0     15\nNOTES       C        6   0     18\n" \
+  struct "$t"
+expect 0 'Record 2 of 4\n  ID     N   3  202032            2\n  NAME   C   8  426F622020202020  "Bob     "\n  BORN   C   3  808080            x"808080"\n  DIED   C   3  202020            "   "\n  NOTES  C   6  1B0000000000      x"1B0000000000"\n' \
+  dump "$t" --record 2
+expect 0 'Record 3 of 4  (deleted)\n  BORN  C   3  00000000 00010010 00110100  x"001234"\n  DIED  C   3  00000000 00000000 01000101  x"000045"\n' \
+  dump "$t" --record 3 --fields born,DIED --bits
+run dump "$t" --all
+[ "$(grep -c '^Record' "$tmp/out")" -eq 4 ] || { label="dump --all"; bad "not four records"; }
+
+# --- dates --------------------------------------------------------------
+dates='"20240315","20000101"\r\n"00000000","10320100"\r\n"00520000","00000000"\r\n"00000000","40951531"\r\n'
+expect 0 "$dates" dates "$t" BORN DIED
+expect 0 "\"DIED\",\"BORN\"\r\n\"20000101\",\"20240315\"\r\n\"10320100\",\"00000000\"\r\n\"00000000\",\"00520000\"\r\n\"40951531\",\"00000000\"\r\n" \
+  dates "$t" died born --header
+mkdir -p "$tmp/o"
+expect 0 '' dates "$t" BORN DIED -o "$tmp/o/dates.csv"
+printf "$dates" | cmp -s - "$tmp/o/dates.csv" || { label="dates -o"; bad "file differs"; }
+
+# The same dates as UnPack3Bytes2Date gives them, record by record.
+for r in 1 2 3 4; do
+  for f in BORN DIED; do
+    label="dates vs UnPack3Bytes2Date, record $r $f"
+    want=$("${udf[@]}" call --use "$t" --goto "$r" UnPack3Bytes2Date "$f")
+    got=$("${udf[@]}" dates "$t" "$f" | sed -n "${r}p" | tr -d '\r')
+    [ "$got" = "$want" ] || bad "dates gives $got, UnPack3Bytes2Date $want"
+  done
+done
+
+# --- memo ---------------------------------------------------------------
+expect 0 'He said "hi", then\r\nleft.' memo "$t" NOTES --record 2
+expect 0 'Hello' memo "$t" notes
+expect 0 '' memo "$t" NOTES --record 3
+expect 0 '' memo "$t" NOTES --all -o "$tmp/o/memo.csv"
+printf '1,"Hello"\r\n2,"He said ""hi"", then\r\nleft."\r\n3,""\r\n4,""\r\n' |
+  cmp -s - "$tmp/o/memo.csv" || { label="memo --all"; bad "CSV differs: $(cat -A "$tmp/o/memo.csv")"; }
+
+# --- bad input: one line naming the file, status 1, no output file --------
+cp "$fx/host_dates.dbf" "$tmp/nodbv.dbf"
+for cmd in "struct" "dump" "dates @ BORN -o $tmp/o/x.csv" "memo @ NOTES --all -o $tmp/o/x.csv"; do
+  for file in "$tmp/missing.dbf" "$fx/host_notatable.dbf" "$fx/host_truncated.dbf"; do
+    case $file in
+      *missing*) says="File not found" ;;
+      *) says="not a table" ;;
+    esac
+    # shellcheck disable=SC2086
+    set -- ${cmd/@/$file}
+    [ "$1" = "$cmd" ] && set -- "$cmd" "$file"
+    refuse "$file: " "$@"
+    grep -qF "$says" "$tmp/err" || bad "stderr lacks '$says'"
+  done
+done
+refuse "no field WHEN" dates "$t" BORN WHEN -o "$tmp/o/x.csv"
+refuse "no field NOTE (did you mean NOTES?)" memo "$t" NOTE --all -o "$tmp/o/x.csv"
+refuse "no field XX" dump "$t" --fields NAME,XX
+refuse "record 5 is out of range (the table has 4 records)" dump "$t" --record 5
+refuse "record 0 is out of range" memo "$t" NOTES --record 0
+refuse "nodbv.DBV: cannot open the memo file: File not found" memo "$tmp/nodbv.dbf" NOTES
+[ -z "$(ls -A "$tmp/o" | grep -v -e '^dates.csv$' -e '^memo.csv$')" ] ||
+  { label="bad input"; bad "left files behind: $(ls -A "$tmp/o")"; }
+
+# --- export-deceased ----------------------------------------------------
+mkdir -p "$tmp/c"
+refuse "C:\\Deceased\\Deceased.dbf: the input could not be opened: $no_folder" \
+  export-deceased --drive "C=$tmp/c"
+[ -z "$(ls -A "$tmp/c")" ] || bad "created $(ls -A "$tmp/c")"
+mkdir -p "$tmp/c/DECEASED"
+cp "$t" "$tmp/c/DECEASED/deceased.DBF"
+expect 0 "37335 lines written to C:\\\\Deceased\\\\convertDeceased.txt ($tmp/c/$deceased/convertDeceased.txt)\n" \
+  export-deceased --drive "C=$tmp/c"
+[ "$(wc -l <"$tmp/c/DECEASED/convertDeceased.txt")" -eq 37335 ] || bad "not 37335 lines"
+
+# --- usage: status 2 and a suggestion -----------------------------------
+for c in "strcut:did you mean struct?" "dump $t --recrod=2:unknown option --recrod (did you mean --record?)" \
+  "dates $t:FIELD is required" "call --uze x F:unknown option --uze (did you mean --use?)"; do
+  # shellcheck disable=SC2086
+  set -- ${c%%:*}
+  label="$*"
+  run "$@"
+  [ "$status" -eq 2 ] || bad "status $status, expected 2"
+  grep -qF -- "${c#*:}" "$tmp/err" || bad "stderr lacks '${c#*:}': $(cat "$tmp/err")"
+done
+for c in "" call struct dump dates memo shell demo export-deceased; do
+  # shellcheck disable=SC2086
+  set -- $c --help
+  label="$*"
+  run "$@"
+  [ "$status" -eq 0 ] && grep -q 'Example' "$tmp/out" || bad "no example in the help (status $status)"
+done
+
+# --- shell --------------------------------------------------------------
+cat >"$tmp/script.prg" <<END
+* a comment
+use $t alias people
+go bottom   && the last record
+? RecNo(), FieldGet(2), UnPackDate(FieldGet(4)), Alias()
+SKIP -2
+? RecNo(), Deleted()
+END
+label="shell script"
+run shell "$tmp/script.prg"
+[ "$status" -eq 1 ] || bad "a syntax error should end the script with 1 (got $status)"
+printf '4 "Dave    " "20471531" "PEOPLE"\n' | cmp -s - "$tmp/out" || bad "stdout: $(cat "$tmp/out")"
+grep -qF "script.prg:6:12: syntax error: unknown function Deleted" "$tmp/err" ||
+  bad "stderr: $(cat "$tmp/err")"
+
+printf 'USE %s\nSELECT NOPE\nGO 2\n? RecNo(), Select()\nDISPLAY\nSET DECIMALS TO 3\nCLOSE ALL\nDISP STRU\nQUIT\n? 1\n' "$t" >"$tmp/script2.prg"
+label="shell errors go on"
+run shell "$tmp/script2.prg"
+[ "$status" -eq 0 ] || bad "status $status"
+printf '2 1\nRecord 2 of 4\n  ID     2\n  NAME   "Bob     "\n  BORN   x"808080"\n  DIED   "   "\n  NOTES  x"1B0000000000"\n' |
+  cmp -s - "$tmp/out" || bad "stdout: $(cat "$tmp/out")"
+[ "$(wc -l <"$tmp/err")" -eq 2 ] && grep -q 'script2.prg:2: error: DBSELECTAREA' "$tmp/err" &&
+  grep -q 'script2.prg:8: error: DBINFO' "$tmp/err" || bad "stderr: $(cat "$tmp/err")"
+
+# Every export through a ? line gives what udf call prints: each row is
+# udf call's words | the same call as an expression.
+calls=(
+  'UDF_Char2Hex x"00FF"|UDF_Char2Hex(x"00FF")'
+  'UDF_GetReversedString "abc"|UDF_GetReversedString("abc")'
+  'UDF_Hex2Dec G1|UDF_Hex2Dec("G1")'
+  'UDF_Hex2Dec A|udf_hex2dec("A")'
+  'UDF_GetHexaAndBits 1193046 .F.|UDF_GetHexaAndBits(1193046, .F.)'
+  'UDF_GetHexaAndBits 2.0 .T.|UDF_GetHexaAndBits(2.0, .T.)'
+  'UDF_GetHexaAndBits -1.75e308 .T.|UDF_GetHexaAndBits(-1.75e308, .T.)'
+  '_Bytes2Date "\"00000000101111101100000010100001\""|_Bytes2Date("00000000101111101100000010100001")'
+  'UnPackDate x"BEC0A1"|UnPackDate(x"BEC0A1")'
+  'UNPACKDATE x"808080"|UNPACKDATE(x"808080")'
+  'ATAD 0d20240315|ATAD(0d20240315)'
+  'ATAD 0d00000000|ATAD(0d00000000)'
+  'InsertUnderscore "  a  b "|InsertUnderscore("  a  b ")'
+  'dummy 1 2 3|dummy(1, 2, 3)'
+  'DUMMY|DUMMY()'
+  'DBVConvertPointer x"00000000FF08"|DBVConvertPointer(x"00000000FF08")'
+  'MySplitPath "C:\X\Y.TXT"|MySplitPath("C:\X\Y.TXT")'
+  'UnPack3Bytes2Date DIED|UnPack3Bytes2Date("DIED")'
+  'UnPack3Bytes2Date " BORN " 1|UnPack3Bytes2Date(" BORN ", 1)'
+  'UNPACK3BYTES2DATE ID|UNPACK3BYTES2DATE("ID")'
+  'ReadDBVFromPointer2Memo NOTES PEOPLE|ReadDBVFromPointer2Memo("NOTES", "PEOPLE")'
+  '__VODLLClassInit|__VODLLClassInit()'
+)
+: >"$tmp/want"
+printf 'USE %s ALIAS people\nGO 2\n' "$t" >"$tmp/calls.prg"
+for c in "${calls[@]}"; do
+  eval "set -- ${c%%|*}"
+  "${udf[@]}" call --use "PEOPLE=$t" --goto 2 "$@" >>"$tmp/want" 2>&1
+  printf '? %s\n' "${c#*|}" >>"$tmp/calls.prg"
+done
+label="shell ? lines against udf call"
+run shell "$tmp/calls.prg"
+[ "$status" -eq 0 ] || bad "status $status: $(cat "$tmp/err")"
+diff "$tmp/want" "$tmp/out" >"$tmp/diff" || bad "differs from udf call:$(sed 's/^/\n    /' "$tmp/diff")"
+
+# --- demo ---------------------------------------------------------------
+label="demo"
+run demo
+[ "$status" -eq 0 ] || bad "status $status: $(cat "$tmp/err")"
+[ ! -s "$tmp/err" ] || bad "stderr: $(cat "$tmp/err")"
+for s in "== A table's structure" '"20240315","20240320"' "Loved the lake" '"4142"' \
+  "lines written to C:\\Deceased\\convertDeceased.txt" "udf struct YOUR.dbf"; do
+  grep -qF -- "$s" "$tmp/out" || bad "output lacks '$s'"
+done
+[ -z "$(ls -A "$TMPDIR")" ] || bad "left $(ls -A "$TMPDIR") in the temporary directory"
+
+[ $fail -eq 0 ] && echo "udf commands: all checks passed"
+exit $fail
