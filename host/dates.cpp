@@ -29,16 +29,10 @@ std::string library_date_text(Session& s, uint32_t v) {
   return std::string(udf::rt::as_string(text.ptr()));
 }
 
-// Reads until count bytes or the end of the file; the rest is zero bytes.
+// Reads count bytes, or to the end of the file; the rest is zero bytes.
 void read_block(RtHandle file, char* to, std::size_t count, int64_t at) {
-  std::size_t done = 0;
-  while (done < count) {
-    const uint32_t got = rt_read_at(file, to + done, static_cast<uint32_t>(count - done),
-                                    at + static_cast<int64_t>(done));
-    if (got == 0) break;
-    done += got;
-  }
-  std::fill(to + done, to + count, '\0');
+  const uint32_t got = rt_read_at(file, to, static_cast<uint32_t>(count), at);
+  std::fill(to + got, to + count, '\0');
 }
 
 }  // namespace

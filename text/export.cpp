@@ -39,18 +39,6 @@ char* line(const unsigned char* d1, const unsigned char* d2, const unsigned char
   return out + kLineBytes;
 }
 
-// Reads until count bytes or the end of the file.
-std::size_t read_fully(RtHandle file, unsigned char* to, std::size_t count, int64_t at) noexcept {
-  std::size_t done = 0;
-  while (done < count) {
-    const uint32_t got = rt_read_at(file, to + done, static_cast<uint32_t>(count - done),
-                                    at + static_cast<int64_t>(done));
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
 }  // namespace
 
 char* render_lines(const unsigned char* data, std::size_t available, std::size_t records,
@@ -121,7 +109,7 @@ ExportOutcome export_dates(const char* input, const char* output, uint32_t recor
     const std::size_t wanted = n * kRecordBytes;
     std::size_t available = 0;
     if (!at_end) {
-      available = read_fully(in.get(), block.get(), wanted, at);
+      available = rt_read_at(in.get(), block.get(), static_cast<uint32_t>(wanted), at);
       at_end = available < wanted;
     }
     const char* end = render_lines(block.get(), available, n, buffer, text.get());

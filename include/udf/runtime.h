@@ -242,7 +242,8 @@ RT_API uint32_t RT_CALL FWrite(RtHandle handle, const void *bytes, uint32_t len)
 RT_API int64_t RT_CALL FTell(RtHandle handle);
 /* Closes the handle; RT_BAD_HANDLE and 0 do nothing. 0 ok, -1 failure. */
 RT_API int32_t RT_CALL FClose(RtHandle handle);
-/* Reads at an absolute offset without moving the handle's position. */
+/* Reads at an absolute offset without moving the handle's position, on until
+ * count bytes, the end of the file or an error; gives the count read. */
 RT_API uint32_t RT_CALL rt_read_at(RtHandle handle, void *buffer, uint32_t count, int64_t offset);
 /* The file's size, or -1. */
 RT_API int64_t RT_CALL rt_file_size(RtHandle handle);
