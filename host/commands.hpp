@@ -31,7 +31,7 @@ struct Context {
 int bad_input(std::string_view file, std::string_view what);
 
 // Maps a drive from "X=DIR"; false when the text is not of that form.
-bool map_drive(std::string_view spec);
+bool map_drive(std::string_view mapping);
 
 // A field of the open table as the commands use it.
 struct FieldInfo {

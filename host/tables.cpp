@@ -25,11 +25,11 @@ int bad_input(std::string_view file, std::string_view what) {
   return kExitBadInput;
 }
 
-bool map_drive(std::string_view spec) {
-  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0]))) {
+bool map_drive(std::string_view mapping) {
+  if (mapping.size() < 3 || mapping[1] != '=' || !std::isalpha(static_cast<unsigned char>(mapping[0]))) {
     return false;
   }
-  return rt_map_drive(spec[0], std::string(spec.substr(2)).c_str()) == 0;
+  return rt_map_drive(mapping[0], std::string(mapping.substr(2)).c_str()) == 0;
 }
 
 std::vector<FieldInfo> current_fields() {
