@@ -20,40 +20,14 @@
 #include <vector>
 
 #include "runtime/rt.hpp"
+#include "tests/support/scratch_dir.hpp"
 #include "udf/runtime.h"
 
 namespace testenv {
 
 namespace fs = std::filesystem;
 
-// A fresh directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "udf-memo-XXXXXX").string();
-#if defined(_WIN32)
-    if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0 || !fs::create_directory(pattern)) {
-      throw std::runtime_error("mktemp");
-    }
-#else
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-#endif
-    path_ = pattern;
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-  [[nodiscard]] std::string operator/(std::string_view name) const {
-    return (path_ / name).string();
-  }
-
- private:
-  fs::path path_;
-};
+using ScratchDir = udf::test::ScratchDir;
 
 inline std::string fixture(std::string_view name) {
   return (fs::path(UDF_FIXTURES) / name).string();

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_dir.hpp"
 #include "udf/runtime.h"
 
 namespace rttest {
@@ -84,32 +85,7 @@ class ErrorLog {
   std::vector<Caught> errors_;
 };
 
-// A fresh directory under the system's temporary directory.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "udfrt-XXXXXX").string();
-#if defined(_WIN32)
-    if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0 ||
-        !std::filesystem::create_directory(pattern)) {
-      throw std::runtime_error("mktemp");
-    }
-#else
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-#endif
-    path_ = pattern;
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = udf::test::ScratchDir;
 
 // What FError and error records give for a failure that POSIX calls e: e
 // itself, or under Windows the system error code of the same meaning.
