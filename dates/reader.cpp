@@ -10,12 +10,6 @@
 namespace udf::dates {
 namespace {
 
-std::string_view trim_spaces(std::string_view s) noexcept {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 RtUsual read_packed_field(const RtUsual* field_name, const RtUsual* area) {
   const udf::rt::AreaGuard noted(DbSelect(area));
   if (DbSelectArea(area) == 0) return udf::rt::empty_string();
@@ -33,7 +27,7 @@ RtUsual read_packed_field(const RtUsual* field_name, const RtUsual* area) {
   const uint32_t recno = RecNo();
   if (recno > 1) FSeek(handle, first + record_size * (recno - 1), 0);
 
-  const std::string_view wanted = trim_spaces(udf::rt::as_string(field_name));
+  const std::string_view wanted = udf::rt::trim_spaces(udf::rt::as_string(field_name));
   const uint32_t pos = FieldPos(wanted.data(), static_cast<uint32_t>(wanted.size()));
   if (pos < 1) return udf::rt::empty_string();
 

@@ -35,12 +35,6 @@ class AnsiLeaver {
   bool table_flag = false;
 };
 
-std::string_view trim_spaces(std::string_view s) noexcept {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 RtUsual read_memo_of_field(const RtUsual* field_name, const RtUsual* area) {
   // Declared in this order so that they unwind as the host expects: the
   // file closes first, then the ANSI setting, then the noted area.
@@ -57,7 +51,7 @@ RtUsual read_memo_of_field(const RtUsual* field_name, const RtUsual* area) {
   const udf::rt::File dbv(FOpen2(name.c_str(), RT_FO_READ));
   if (!dbv.ok()) return DosErrString(FError());
 
-  const std::string_view wanted = trim_spaces(udf::rt::as_string(field_name));
+  const std::string_view wanted = udf::rt::trim_spaces(udf::rt::as_string(field_name));
   const uint32_t pos = FieldPos(wanted.data(), static_cast<uint32_t>(wanted.size()));
   const udf::rt::Value pointer(FieldGet(pos));
   const std::string_view stored = udf::rt::as_string(pointer.ptr());

@@ -43,6 +43,13 @@ inline std::string_view as_view(RtStrView s) noexcept {
 }
 inline std::string_view as_string(const RtUsual* u) noexcept { return as_view(rt_as_string(u)); }
 
+// A field name as the work area looks it up: outer spaces dropped.
+inline std::string_view trim_spaces(std::string_view s) noexcept {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 // A new STRING result holding these bytes (empty: no allocation).
 inline RtUsual make_string(std::string_view s) noexcept {
   return rt_string(s.data(), static_cast<uint32_t>(s.size()));

@@ -9,10 +9,7 @@
 namespace udf::text {
 
 std::string insert_underscore(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  std::string out(text.substr(first, last - first + 1));
+  std::string out(udf::rt::trim_spaces(text));
   std::replace(out.begin(), out.end(), ' ', '_');
   return out;
 }
