@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (uint32_t r = 0; r <= last; ++r) {
       DbGoto(r);
       for (uint32_t f = 1; f <= count; ++f) {
-        udf::rt::Value(FieldGet(f));
+        const udf::rt::Value value(FieldGet(f));
         const RtUsual* name = rt_array_at(rt_array_at(fields.ptr(), f), 1);
         const std::string date = fuzz::text_of(UnPack3Bytes2Date(1, name));
         FUZZ_CHECK(date.empty() || date.size() >= 8);

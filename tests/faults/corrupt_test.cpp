@@ -95,7 +95,7 @@ class Corrupt : public testing::Test {
     for (const uint32_t r : recnos) {
       DbGoto(r);
       for (uint32_t f = 1; f <= count; ++f) {
-        Value(FieldGet(f));
+        const Value value(FieldGet(f));
         const std::string name(udf::rt::as_string(rt_array_at(rt_array_at(fields.ptr(), f), 1)));
         const Value field(str(name));
         EXPECT_EQ(text_of(UnPack3Bytes2Date(1, field.ptr())), literal_date(bytes, name))

@@ -335,7 +335,7 @@ TEST_F(IoFaults, OpenDeceased) {
     std::vector<Op> trace;
     {
       Faults faults(mode, n);
-      Value(OpenDeceased(0, nullptr));
+      const Value nil(OpenDeceased(0, nullptr));
       trace = faults.trace;
     }
     const std::string got = testenv::read_file(output_path);
