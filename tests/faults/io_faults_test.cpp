@@ -252,7 +252,13 @@ TEST_F(IoFaults, ReadDBVFromPointer2Memo) {
     std::string memo;
   } cases[] = {{1, text}, {5, ""}, {9, ""}};
   const Value area(str("ANSI"));
-  const std::string open_failed = text_of(DosErrString(EIO));
+  // The text for the code a failed open leaves, as the OS reports it.
+  std::string open_failed;
+  {
+    Faults fail_open(Mode::Once, 1);
+    EXPECT_EQ(FOpen2((dir_ / "MEMO_ANSI.DBV").c_str(), RT_FO_READ), RT_BAD_HANDLE);
+    open_failed = text_of(DosErrString(FError()));
+  }
   for (const auto& c : cases) {
     RtUsual ansi = rt_long(1);
     DbSelect(&ansi);
