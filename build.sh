@@ -6,6 +6,7 @@
 #   ./build.sh asan    every test under AddressSanitizer and UBSan
 #   ./build.sh valgrind  the test programs of the dev build under valgrind
 #   ./build.sh windows   the 32-bit Windows DLL, cross-built; every test under Wine
+#   ./build.sh fuzz    the libFuzzer targets (clang 14); replays fuzz/corpus and fuzz/crashes
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binut
 # to check the DLL.
 windows_packages=(cmake ninja-build g++-mingw-w64-i686-posix googletest libcli11-dev wine wine32
                   file)
+
+# The fuzz targets: clang 14 with its libFuzzer and sanitizer runtimes.
+fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev libcli11-dev libedit-dev)
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -83,8 +87,21 @@ case "${1:-}" in
     ctest --preset windows -j "$jobs"
     echo "Built: build/windows/bin/UDF-DLL.dll (libudfrt.dll and udf.exe beside it)"
     ;;
+  fuzz)
+    install_missing "${fuzz_packages[@]}"
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz -j "$jobs"
+    # Each input once: the kept corpus and every crash input found so far.
+    for b in build/fuzz/bin/fuzz_*; do
+      t=${b##*/fuzz_}
+      dirs=(fuzz/corpus/"$t")
+      [ -d fuzz/crashes/"$t" ] && dirs+=(fuzz/crashes/"$t")
+      echo "== $t"
+      "$b" -runs=0 "${dirs[@]}" 2>&1 | grep -E "DONE|ERROR|SUMMARY|check failed" || { echo "$t failed"; exit 1; }
+    done
+    ;;
   *)
-    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows" >&2
+    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | fuzz" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Seeds fuzz/corpus/<target>/ from tests/fixtures: the tables whole, and
+the field values, pointers and dates they hold for the byte exports."""
+import glob
+import hashlib
+import os
+import struct
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FIX = os.path.join(ROOT, "tests", "fixtures")
+
+
+def fields_of(table):
+    if len(table) < 32:
+        return []
+    header, = struct.unpack("<H", table[8:10])
+    records, = struct.unpack("<I", table[4:8])
+    size, = struct.unpack("<H", table[10:12])
+    out, at, offset = [], 32, 1
+    while at + 32 <= min(header, len(table)) and table[at] != 0x0D:
+        width = table[at + 16]
+        for r in range(records):
+            start = header + r * size + offset
+            out.append(table[start:start + width])
+        offset += width
+        at += 32
+    return out
+
+
+def put(target, data):
+    d = os.path.join(ROOT, "fuzz", "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, hashlib.sha1(data).hexdigest()[:16]), "wb") as f:
+        f.write(data)
+
+
+tables = {os.path.basename(p): open(p, "rb").read() for p in sorted(glob.glob(os.path.join(FIX, "*.dbf")))}
+values = {v for t in tables.values() for v in fields_of(t) if v}
+for name, t in tables.items():
+    put("dbf_table", t)
+for v in values:
+    for target in ("char2hex", "reversed_string", "insert_underscore", "hex2dec", "unpack_date"):
+        put(target, v)
+    if len(v) == 6:
+        put("dbv_convert_pointer", v)
+    b = int.from_bytes((v + b"\0\0\0")[:3], "big")
+    put("bytes2date", format(b, "032b").encode())
+    put("hexa_and_bits", bytes([0]) + struct.pack("<i", b))
+    put("hexa_and_bits", bytes([5]) + v)
+for p in (b"C:\\X\\Y.TXT", b"Y", b"", b"C:\\DATA\\CUST.DBF", b"A.B.DBF", b"\\\\srv\\share/a.b.c"):
+    put("split_path", p)
+dbv = open(os.path.join(FIX, "host_dates.dbv"), "rb").read()
+hello = b"x" * 300 + b"\x05\0\0\0~~Hello" + b"y" * 89
+for v in values:
+    if len(v) == 6:
+        put("dbv_memo", v + dbv)
+        put("dbv_memo", v + hello)
