@@ -1,6 +1,7 @@
 #include "memo/dbv.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace udf::memo {
 
@@ -18,7 +19,8 @@ int32_t pointer_offset(std::string_view stored) noexcept {
 }
 
 bool is_blank(std::string_view value) noexcept {
-  return value.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  return std::all_of(value.begin(), value.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 PathParts split_path(std::string_view path) noexcept {
@@ -30,11 +32,13 @@ PathParts split_path(std::string_view path) noexcept {
     parts.drive = path.substr(0, 2);
     pos = 2;
   }
-  const std::size_t last_sep = path.find_last_of("\\/");
-  if (last_sep != std::string_view::npos && last_sep >= pos) {
-    parts.dir = path.substr(pos, last_sep + 1 - pos);
-    pos = last_sep + 1;
+  // One backward pass: find_last_of with a set asks memchr once a byte.
+  std::size_t end_of_dir = path.size();
+  while (end_of_dir > pos && path[end_of_dir - 1] != '\\' && path[end_of_dir - 1] != '/') {
+    --end_of_dir;
   }
+  parts.dir = path.substr(pos, end_of_dir - pos);
+  pos = end_of_dir;
   const std::string_view name = path.substr(pos);
   const std::size_t dot = name.rfind('.');
   parts.file = name.substr(0, dot);
@@ -42,12 +46,21 @@ PathParts split_path(std::string_view path) noexcept {
   return parts;
 }
 
-std::string dbv_path(std::string_view table_path) {
+DbvPath::DbvPath(std::string_view table_path) {
   const PathParts parts = split_path(table_path);
-  std::string name;
-  name.reserve(parts.drive.size() + parts.dir.size() + parts.file.size() + 4);
-  name.append(parts.drive).append(parts.dir).append(parts.file).append(".DBV");
-  return name;
+  constexpr std::string_view kExtension = ".DBV";
+  // drive, directory and name lie end to end at the start of the path
+  const std::string_view stem =
+      table_path.substr(0, parts.drive.size() + parts.dir.size() + parts.file.size());
+  length_ = stem.size() + kExtension.size();
+  char* to = small_;
+  if (length_ >= sizeof small_) {
+    large_.resize(length_);
+    to = large_.data();
+  }
+  std::memcpy(to, stem.data(), stem.size());
+  std::memcpy(to + stem.size(), kExtension.data(), kExtension.size());
+  to[length_] = '\0';
 }
 
 }  // namespace udf::memo

@@ -3,7 +3,7 @@
 //   pointer_offset(2C 01 00 00 00 00) -> 300    (AC 81 80 80 80 00 too)
 //   pointer_offset(00 00 00 00 00 08) -> -2147483648 (no memo)
 //   split_path("C:\\X\\Y.TXT")        -> "C:", "\\X\\", "Y", ".TXT"
-//   dbv_path("C:\\DATA\\CUST.DBF")    -> "C:\\DATA\\CUST.DBV"
+//   DbvPath("C:\\DATA\\CUST.DBF")     -> "C:\\DATA\\CUST.DBV"
 #pragma once
 
 #include <algorithm>
@@ -35,7 +35,24 @@ struct PathParts {
 PathParts split_path(std::string_view path) noexcept;
 
 // The DBV file of a table: drive, directory and name of its path, ".DBV".
-std::string dbv_path(std::string_view table_path);
+// Held inline for paths of usual length, so naming the file allocates
+// nothing on the memo read's path.
+class DbvPath {
+ public:
+  explicit DbvPath(std::string_view table_path);
+  DbvPath(const DbvPath&) = delete;
+  DbvPath& operator=(const DbvPath&) = delete;
+  ~DbvPath() = default;
+  [[nodiscard]] const char* c_str() const noexcept {
+    return large_.empty() ? small_ : large_.c_str();
+  }
+  [[nodiscard]] std::string_view view() const noexcept { return {c_str(), length_}; }
+
+ private:
+  char small_[264];
+  std::string large_;
+  std::size_t length_ = 0;
+};
 
 // The first read of a block takes its 6-byte head and the start of its
 // text together, so a memo up to this size costs one read.

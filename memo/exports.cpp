@@ -47,7 +47,7 @@ RtUsual read_memo_of_field(const RtUsual* field_name, const RtUsual* area) {
   ansi.table_flag = rt_as_logic(flag.ptr()) != 0;
   if (ansi.table_flag) SetAnsi(0);
 
-  const std::string name = dbv_path(udf::rt::as_string(path.ptr()));
+  const DbvPath name(udf::rt::as_string(path.ptr()));
   const udf::rt::File dbv(FOpen2(name.c_str(), RT_FO_READ));
   if (!dbv.ok()) return DosErrString(FError());
 

@@ -10,10 +10,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal.hpp"
 
@@ -30,10 +32,15 @@ intptr_t RT_CALL os_open(const char* os_path, int create, int writable) {
     fd = ::open(os_path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -errno;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -EISDIR;
+  // Only a read-only open can reach a directory. A zero-byte read tells
+  // one apart for a fraction of what fstat costs: it fails with EISDIR
+  // there and succeeds on a file; fstat settles anything else it says.
+  if (writable == 0 && ::pread(fd, nullptr, 0, 0) != 0) {
+    struct stat st {};
+    if (errno == EISDIR || (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))) {
+      ::close(fd);
+      return -EISDIR;
+    }
   }
   return fd;
 }
@@ -56,7 +63,11 @@ int64_t RT_CALL os_pwrite(intptr_t fd, const void* buf, uint32_t count, int64_t 
   return n < 0 ? -errno : n;
 }
 
+// lseek asks the size for a third of what fstat costs, and the OS offset
+// it moves is never used: every read and write here is positioned.
 int64_t RT_CALL os_size(intptr_t fd) {
+  const off_t end = ::lseek(static_cast<int>(fd), 0, SEEK_END);
+  if (end >= 0) return end;
   struct stat st {};
   if (::fstat(static_cast<int>(fd), &st) != 0) return -errno;
   return st.st_size;
@@ -72,8 +83,35 @@ struct Entry {
   bool owned = false;  // a work area's handle: only the area closes it
 };
 
+// The open handles, sorted. Few are open at once, so a flat table finds
+// one sooner than a tree would, and an open allocates nothing once it has
+// grown to the most handles ever open together.
+class Handles {
+ public:
+  Entry* find(RtHandle h) noexcept {
+    const auto it = lower_bound(h);
+    return it != slots_.end() && it->first == h ? &it->second : nullptr;
+  }
+  void insert(RtHandle h, const Entry& e) { slots_.insert(lower_bound(h), {h, e}); }
+  bool erase(RtHandle h) noexcept {
+    const auto it = lower_bound(h);
+    if (it == slots_.end() || it->first != h) return false;
+    slots_.erase(it);
+    return true;
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return slots_.size(); }
+
+ private:
+  using Slot = std::pair<RtHandle, Entry>;
+  std::vector<Slot>::iterator lower_bound(RtHandle h) noexcept {
+    return std::lower_bound(slots_.begin(), slots_.end(), h,
+                            [](const Slot& s, RtHandle key) { return s.first < key; });
+  }
+  std::vector<Slot> slots_;
+};
+
 struct Files {
-  std::map<RtHandle, Entry> handles;
+  Handles handles;
   const RtFileOps* installed = &kOsOps;
   int32_t last_error = 0;
 };
@@ -92,11 +130,7 @@ RtFileOps ops() {
       in.pwrite != nullptr ? in.pwrite : kOsOps.pwrite, in.size != nullptr ? in.size : kOsOps.size};
 }
 
-Entry* find(RtHandle h) {
-  auto& handles = files().handles;
-  auto it = handles.find(h);
-  return it == handles.end() ? nullptr : &it->second;
-}
+Entry* find(RtHandle h) { return files().handles.find(h); }
 
 // Every F* routine leaves the outcome of its operation here.
 template <class T>
@@ -118,12 +152,12 @@ intptr_t open_registered(const std::string& os_path, bool create, bool readable,
   }
   if (fd < 0) return fd;
   auto& handles = files().handles;
-  if (handles.count(fd) != 0) {
+  if (handles.find(fd) != nullptr) {
     o.close(fd);
     return -EMFILE;
   }
   try {
-    handles.emplace(fd, Entry{0, readable, writable, owned});
+    handles.insert(fd, Entry{0, readable, writable, owned});
   } catch (...) {
     o.close(fd);
     return -ENOMEM;
@@ -139,7 +173,9 @@ RtHandle open_path(const char* path, bool create, uint32_t mode) {
         if (access == 3) return done<RtHandle>(EINVAL, RT_BAD_HANDLE);
         const bool readable = access != RT_FO_WRITE;
         const bool writable = access != RT_FO_READ;
-        std::string os;
+        // Kept per thread: opening allocates nothing once a path as long
+        // has been opened before.
+        thread_local std::string os;
         intptr_t fd = -ENOENT;
         // Most paths name a file as written: one open, no directory walk.
         if (!create && udfrt::written_path(path, os) == 0) {
@@ -184,7 +220,7 @@ RtHandle open_owned(const std::string& os_path, int* error) noexcept {
 }
 
 void close_owned(RtHandle handle) noexcept {
-  if (files().handles.erase(handle) != 0) ops().close(handle);
+  if (files().handles.erase(handle)) ops().close(handle);
 }
 
 }  // namespace udfrt

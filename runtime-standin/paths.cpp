@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,7 +67,9 @@ int os_path_as_written(std::string_view path, std::string& out) {
     rest = path.substr(2);
     while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
   }
-  for (char c : rest) out += is_separator(c) ? '/' : c;
+  const std::size_t from = out.size();
+  out.append(rest);
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\\', '/');
   if (out.empty()) return ENOENT;
   return 0;
 }

@@ -67,10 +67,22 @@ void raise_no_table(const char* operation) {
 
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string upper_trimmed(std::string_view s) {
+std::string_view trim_spaces(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out(s);
+  return s;
+}
+
+bool equal_upper(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string upper_trimmed(std::string_view s) {
+  std::string out(trim_spaces(s));
   for (char& c : out) c = upper_ascii(c);
   return out;
 }
@@ -401,17 +413,13 @@ RtUsual Alias(void) {
 uint32_t FieldPos(const char* name, uint32_t len) {
   const Area* a = current_area();
   if (a == nullptr || (name == nullptr && len != 0)) return 0;
-  return udfrt::guarded(
-      [&]() -> uint32_t {
-        const std::string wanted =
-            upper_trimmed(len == 0 ? std::string_view{} : std::string_view(name, len));
-        const auto& fields = a->header.fields;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-          if (upper_trimmed(fields[i].name) == wanted) return static_cast<uint32_t>(i + 1);
-        }
-        return 0;
-      },
-      [] { return 0U; });
+  const std::string_view wanted =
+      trim_spaces(len == 0 ? std::string_view{} : std::string_view(name, len));
+  const auto& fields = a->header.fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (equal_upper(trim_spaces(fields[i].name), wanted)) return static_cast<uint32_t>(i + 1);
+  }
+  return 0;
 }
 
 RtUsual FieldGet(uint32_t pos) {

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace std::string_literals;
-using udf::memo::dbv_path;
+using udf::memo::DbvPath;
 using udf::memo::pointer_offset;
 using udf::memo::split_path;
 
@@ -92,11 +92,23 @@ TEST(SplitPath, KeepsPartsLongerThanTheHostsBuffersWhole) {
 }
 
 TEST(DbvPath, ReplacesTheExtensionWithUpperCaseDbv) {
-  EXPECT_EQ(dbv_path("C:\\DATA\\CUST.DBF"), "C:\\DATA\\CUST.DBV");
-  EXPECT_EQ(dbv_path("A.B.DBF"), "A.B.DBV");
-  EXPECT_EQ(dbv_path("/tmp/t/cust.dbf"), "/tmp/t/cust.DBV");
-  EXPECT_EQ(dbv_path("C:\\DATA\\CUST"), "C:\\DATA\\CUST.DBV");
-  EXPECT_EQ(dbv_path(""), ".DBV");
+  EXPECT_EQ(DbvPath("C:\\DATA\\CUST.DBF").view(), "C:\\DATA\\CUST.DBV");
+  EXPECT_EQ(DbvPath("A.B.DBF").view(), "A.B.DBV");
+  EXPECT_EQ(DbvPath("/tmp/t/cust.dbf").view(), "/tmp/t/cust.DBV");
+  EXPECT_EQ(DbvPath("C:\\DATA\\CUST").view(), "C:\\DATA\\CUST.DBV");
+  EXPECT_EQ(DbvPath("").view(), ".DBV");
+  // Names around and far past the length held inline come out whole.
+  for (const std::size_t stem : {258u, 259u, 260u, 600u}) {
+    std::string table(stem - 4, 'D');
+    table.replace(0, 3, "C:\\").back() = '\\';
+    table += "CUST.DBF";
+    std::string want = table;
+    want.replace(want.size() - 3, 3, "DBV");
+    ASSERT_EQ(want.size(), stem + 4);
+    const DbvPath name(table);
+    EXPECT_EQ(name.view(), want);
+    EXPECT_STREQ(name.c_str(), want.c_str());
+  }
 }
 
 // A file held in memory that counts what the block logic asks of it.
