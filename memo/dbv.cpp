@@ -25,24 +25,25 @@ bool is_blank(std::string_view value) noexcept {
 
 PathParts split_path(std::string_view path) noexcept {
   path = path.substr(0, path.find('\0'));
-  PathParts parts;
-  std::size_t pos = 0;
   const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
-    parts.drive = path.substr(0, 2);
-    pos = 2;
+  const std::size_t drive = path.size() >= 2 && is_letter(path[0]) && path[1] == ':' ? 2 : 0;
+  // One backward pass finds where the name starts and its last dot.
+  std::size_t name_at = path.size();
+  std::size_t dot = std::string_view::npos;
+  for (; name_at > drive; --name_at) {
+    const char c = path[name_at - 1];
+    if (c == '\\' || c == '/') break;
+    if (c == '.' && dot == std::string_view::npos) dot = name_at - 1;
   }
-  // One backward pass: find_last_of with a set asks memchr once a byte.
-  std::size_t end_of_dir = path.size();
-  while (end_of_dir > pos && path[end_of_dir - 1] != '\\' && path[end_of_dir - 1] != '/') {
-    --end_of_dir;
+  PathParts parts;
+  parts.drive = path.substr(0, drive);
+  parts.dir = path.substr(drive, name_at - drive);
+  if (dot == std::string_view::npos) {
+    parts.file = path.substr(name_at);
+  } else {
+    parts.file = path.substr(name_at, dot - name_at);
+    parts.ext = path.substr(dot);
   }
-  parts.dir = path.substr(pos, end_of_dir - pos);
-  pos = end_of_dir;
-  const std::string_view name = path.substr(pos);
-  const std::size_t dot = name.rfind('.');
-  parts.file = name.substr(0, dot);
-  if (dot != std::string_view::npos) parts.ext = name.substr(dot);
   return parts;
 }
 

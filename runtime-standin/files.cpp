@@ -112,6 +112,9 @@ class Handles {
 
 struct Files {
   Handles handles;
+  // The OS path of the open in progress, kept so that opening allocates
+  // nothing once a path as long has been opened before.
+  std::string os_path;
   const RtFileOps* installed = &kOsOps;
   int32_t last_error = 0;
 };
@@ -173,9 +176,7 @@ RtHandle open_path(const char* path, bool create, uint32_t mode) {
         if (access == 3) return done<RtHandle>(EINVAL, RT_BAD_HANDLE);
         const bool readable = access != RT_FO_WRITE;
         const bool writable = access != RT_FO_READ;
-        // Kept per thread: opening allocates nothing once a path as long
-        // has been opened before.
-        thread_local std::string os;
+        std::string& os = files().os_path;
         intptr_t fd = -ENOENT;
         // Most paths name a file as written: one open, no directory walk.
         if (!create && udfrt::written_path(path, os) == 0) {
