@@ -188,6 +188,20 @@ void BM_BareOpenPreadClose(benchmark::State& state) {
   }
 }
 
+// The system calls a memo read cannot do without: besides the bare ones,
+// the runtime's check that the handle is no directory and the size query.
+void BM_BareOpenCheckSizePreadClose(benchmark::State& state) {
+  const std::string path = tables().dbv();
+  char bytes[6 + kMemoLength];
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    benchmark::DoNotOptimize(::pread(fd, nullptr, 0, 0));
+    benchmark::DoNotOptimize(::lseek(fd, 0, SEEK_END));
+    benchmark::DoNotOptimize(::pread(fd, bytes, sizeof bytes, kMemoAt));
+    ::close(fd);
+  }
+}
+
 // The memo read's floor through the runtime: its open, size and read.
 void BM_RuntimeOpenPreadClose(benchmark::State& state) {
   const std::string path = tables().dbv();
@@ -207,6 +221,7 @@ BENCHMARK(BM_GotoThenBarePread);
 BENCHMARK(BM_GotoThenServicesAndPread);
 BENCHMARK(BM_ReadDBVFromPointer2Memo);
 BENCHMARK(BM_BareOpenPreadClose);
+BENCHMARK(BM_BareOpenCheckSizePreadClose);
 BENCHMARK(BM_RuntimeOpenPreadClose);
 
 }  // namespace
@@ -218,6 +233,9 @@ int main(int argc, char** argv) {
           {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true, "BM_Goto"},
           {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenBarePread", 1.5, true},
           {"BM_ReadDBVFromPointer2Memo", "BM_BareOpenPreadClose", 1.3, true},
+          // the system calls alone, then what the runtime and the reader add
+          {"BM_BareOpenCheckSizePreadClose", "BM_BareOpenPreadClose", 1.3, true},
+          {"BM_RuntimeOpenPreadClose", "BM_BareOpenPreadClose", 1.3, true},
           // what the readers add to the floor the runtime's services set
           {"BM_GotoThenUnPack3Bytes2Date", "BM_GotoThenServicesAndPread", 1.1, true, "BM_Goto"},
           {"BM_ReadDBVFromPointer2Memo", "BM_RuntimeOpenPreadClose", 1.1, true},
