@@ -112,6 +112,63 @@ int run_memo(Context& ctx, const MemoArgs& a) {
   return kExitOk;
 }
 
+namespace {
+
+// The export's own file operations, watched through the runtime's file seam
+// while it runs: the export reports nothing itself, and an output left by an
+// earlier run must not pass for this run's.
+class ExportWatch {
+ public:
+  ExportWatch() : previous_(rt_file_ops(nullptr)) {
+    const RtFileOps* os = rt_file_ops(&kWatching);
+    // a member the table in force lacks is the OS's own
+    forward_ = {
+        previous_->open != nullptr ? previous_->open : os->open,
+        previous_->close != nullptr ? previous_->close : os->close,
+        previous_->pread != nullptr ? previous_->pread : os->pread,
+        previous_->pwrite != nullptr ? previous_->pwrite : os->pwrite,
+        previous_->size != nullptr ? previous_->size : os->size,
+    };
+    active_ = this;
+  }
+  ExportWatch(const ExportWatch&) = delete;
+  ExportWatch& operator=(const ExportWatch&) = delete;
+  ~ExportWatch() {
+    rt_file_ops(previous_);
+    active_ = nullptr;
+  }
+
+  struct Seen {
+    bool create_failed = false;
+    bool write_failed = false;
+  };
+  Seen seen;
+
+ private:
+  static intptr_t RT_CALL open(const char* os_path, int create, int writable) {
+    const intptr_t fd = active_->forward_.open(os_path, create, writable);
+    if (create != 0 && fd < 0) active_->seen.create_failed = true;
+    return fd;
+  }
+  static int RT_CALL close(intptr_t fd) { return active_->forward_.close(fd); }
+  static int64_t RT_CALL pread(intptr_t fd, void* buf, uint32_t count, int64_t offset) {
+    return active_->forward_.pread(fd, buf, count, offset);
+  }
+  static int64_t RT_CALL pwrite(intptr_t fd, const void* buf, uint32_t count, int64_t offset) {
+    const int64_t n = active_->forward_.pwrite(fd, buf, count, offset);
+    if (n < 0 || (n == 0 && count > 0)) active_->seen.write_failed = true;
+    return n;
+  }
+  static int64_t RT_CALL size(intptr_t fd) { return active_->forward_.size(fd); }
+
+  static constexpr RtFileOps kWatching{&open, &close, &pread, &pwrite, &size};
+  static inline ExportWatch* active_ = nullptr;
+  const RtFileOps* previous_;
+  RtFileOps forward_{};
+};
+
+}  // namespace
+
 int run_export_deceased(Context& ctx) {
   static constexpr const char* kInput = "C:\\Deceased\\Deceased.dbf";
   static constexpr const char* kOutput = "C:\\Deceased\\convertDeceased.txt";
@@ -122,7 +179,12 @@ int run_export_deceased(Context& ctx) {
     return bad_input(ctx.lib.empty() ? default_library_path() : ctx.lib,
                      "the library lacks OpenDeceased");
   }
-  const Value result(ctx.session.call(*fn, {}).value);
+  ExportWatch::Seen seen;
+  {
+    ExportWatch watch;
+    const Value result(ctx.session.call(*fn, {}).value);
+    seen = watch.seen;
+  }
 
   // The export says nothing of how it went: open its input as it does.
   const udf::rt::File in(FOpen(kInput, RT_FO_SHARED));
@@ -130,11 +192,18 @@ int run_export_deceased(Context& ctx) {
     return bad_input(
         kInput, "the input could not be opened: " + file_error_text() + "; nothing was written");
   }
+  if (seen.create_failed) {
+    return bad_input(kOutput, "the export could not create the output; nothing was written");
+  }
   const udf::rt::File written(FOpen(kOutput, RT_FO_READ));
   if (!written.ok()) {
     return bad_input(kOutput, "the output was not written: " + file_error_text());
   }
   const int64_t size = rt_file_size(written.get());
+  if (seen.write_failed) {
+    return bad_input(kOutput, "writing the output failed; it holds " +
+                                  std::to_string(size / kLineBytes) + " complete lines");
+  }
   char* os_path = rt_resolve_path(kOutput, 1);
   const std::string where = os_path != nullptr ? std::string(" (") + os_path + ")" : "";
   rt_free(os_path);

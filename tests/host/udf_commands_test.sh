@@ -122,6 +122,14 @@ cp "$t" "$tmp/c/DECEASED/deceased.DBF"
 expect 0 "37335 lines written to C:\\\\Deceased\\\\convertDeceased.txt ($tmp/c/$deceased/convertDeceased.txt)\n" \
   export-deceased --drive "C=$tmp/c"
 [ "$(wc -l <"$tmp/c/DECEASED/convertDeceased.txt")" -eq 37335 ] || bad "not 37335 lines"
+# An output the export cannot create or write is no success.
+mv "$tmp/c/DECEASED/convertDeceased.txt" "$tmp/c/DECEASED/earlier.txt"
+mkdir "$tmp/c/DECEASED/convertDeceased.txt"
+refuse "C:\\Deceased\\convertDeceased.txt: the export could not create the output" \
+  export-deceased --drive "C=$tmp/c"
+rmdir "$tmp/c/DECEASED/convertDeceased.txt"
+ln -s /dev/full "$tmp/c/DECEASED/convertDeceased.txt"
+refuse "writing the output failed; it holds 0 complete lines" export-deceased --drive "C=$tmp/c"
 
 # --- usage: status 2 and a suggestion -----------------------------------
 for c in "strcut:did you mean struct?" "dump $t --recrod=2:unknown option --recrod (did you mean --record?)" \
