@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/frame/map_names.hpp"
+#include "tests/support/values.hpp"
 #include "udf/udf.h"
 
 namespace {
@@ -65,12 +66,7 @@ RtClientStats stats() {
   return s;
 }
 
-std::string text(RtUsual v) {
-  std::string s = v.tag == RT_STRING ? std::string(v.v.s.ptr == nullptr ? "" : v.v.s.ptr, v.v.s.len)
-                                     : "<not a string>";
-  rt_clear(&v);
-  return s;
-}
+using udf::test::text;
 
 // A host's own handler: counts what reaches it.
 int g_raised = 0;

@@ -9,17 +9,14 @@
 #include "runtime/rt.hpp"
 #include "tests/hex/literal.hpp"
 #include "tests/hex/number_cases.hpp"
+#include "tests/support/values.hpp"
 #include "udf/udf.h"
 
 namespace {
 
 using udf::rt::Value;
 
-std::string text(RtUsual v) {
-  const Value owned(v);
-  EXPECT_EQ(v.tag, RT_STRING);
-  return std::string(udf::rt::as_string(owned.ptr()));
-}
+using udf::test::text;
 
 Value string_value(const std::string& s) {
   return Value(rt_string(s.data(), static_cast<uint32_t>(s.size())));

@@ -4,15 +4,12 @@
 #include <string>
 
 #include "runtime/rt.hpp"
+#include "tests/support/values.hpp"
 #include "udf/udf.h"
 
 namespace {
 
-std::string text(RtUsual v) {
-  udf::rt::Value owned(v);
-  EXPECT_EQ(v.tag, RT_STRING);
-  return std::string(udf::rt::as_string(owned.ptr()));
-}
+using udf::test::text;
 
 TEST(InsertUnderscore, TrimsSpacesAndReplacesEachInnerOne) {
   const struct {

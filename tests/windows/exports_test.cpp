@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/values.hpp"
 #include "udf/udf.h"
 
 namespace {
@@ -68,12 +69,7 @@ std::set<std::string> exported_names(HMODULE module, std::string* dll_name) {
   return names;
 }
 
-std::string text(RtUsual v) {
-  std::string s = v.tag == RT_STRING ? std::string(v.v.s.ptr == nullptr ? "" : v.v.s.ptr, v.v.s.len)
-                                     : "<tag " + std::to_string(v.tag) + ">";
-  rt_clear(&v);
-  return s;
-}
+using udf::test::text;
 
 RtStrView view(const std::string& s) { return {s.data(), static_cast<uint32_t>(s.size())}; }
 

@@ -10,16 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/values.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string text(RtUsual v) {
-  std::string s = v.tag == RT_STRING ? std::string(v.v.s.ptr == nullptr ? "" : v.v.s.ptr, v.v.s.len)
-                                     : "<not a string>";
-  rt_clear(&v);
-  return s;
-}
+using udf::test::text;
 
 // A file of its own under the user's temporary directory, removed afterwards.
 class TempFile : public ::testing::Test {
