@@ -7,6 +7,7 @@
 
 #include "dates/packed.hpp"
 #include "runtime/rt.hpp"
+#include "tests/dates/byte_examples.hpp"
 #include "tests/support/values.hpp"
 #include "udf/udf.h"
 
@@ -34,19 +35,7 @@ std::string bytes_to_date_text(uint32_t v) {
 }
 
 TEST(DatesExports, ByteExamplesThroughBothDecoders) {
-  const struct {
-    std::string_view bytes;
-    const char* from_bits;
-    const char* from_bytes;
-  } cases[] = {
-      {"\xBF\xA0\xEF", "20240315", "20240315"},
-      {"\xBE\xC0\xA1", "20000101", "20160101"},
-      {"\x80\x80\x80", "00000000", "0000/00/00"},
-      {"   ", "10320100", "10240100"},
-      {std::string_view("\x00\x12\x34", 3), "00520000", "00040920"},
-      {std::string_view("\x00\x00\x45", 3), "00000000", "00000205"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : udf::test::kByteExamples) {
     EXPECT_EQ(bytes_to_date_text(packed_value(c.bytes)), c.from_bits);
     const Value packed = string_value(c.bytes);
     EXPECT_EQ(text(UnPackDate(1, packed.ptr())), c.from_bytes);

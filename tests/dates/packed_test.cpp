@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hex/render.hpp"
+#include "tests/dates/byte_examples.hpp"
 #include "tests/dates/literal.hpp"
 #include "tests/hex/literal.hpp"
 
@@ -52,22 +53,7 @@ std::string unpack_text(std::string_view bytes) {
 // Three bytes through both decoders; the bit-string decoder is checked on
 // every path that produces its text.
 TEST(DatesPacked, BothDecodersOnByteExamples) {
-  const struct {
-    std::string_view bytes;
-    const char* from_bits;
-    const char* from_bytes;
-  } cases[] = {
-      {"\xBF\xA0\xEF", "20240315", "20240315"},
-      {"\xBE\xC0\xA1", "20000101", "20160101"},  // flag 0: the decoders part ways
-      {"\x80\x80\x80", "00000000", "0000/00/00"},
-      {"   ", "10320100", "10240100"},
-      {std::string_view("\x00\x12\x34", 3), "00520000", "00040920"},  // 16-character bits
-      {std::string_view("\x00\x00\x45", 3), "00000000", "00000205"},  // 8-character bits
-      {std::string_view("\x01\x00\x00", 3), "00000000", "00000000"},
-      {std::string_view("\x01\x03\x27", 3), "00001307", "00001307"},  // month 13 kept
-      {"\xFF\xFF\xFF", "40951531", "20471531"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : udf::test::kByteExamples) {
     const uint32_t v = packed_value(c.bytes);
     SCOPED_TRACE(testing::Message() << "V=" << v);
     const std::string bits = udf::test::literal_whole(v, false);
