@@ -141,6 +141,7 @@ class ExportWatch {
   struct Seen {
     bool create_failed = false;
     bool write_failed = false;
+    bool read_failed = false;
   };
   Seen seen;
 
@@ -152,7 +153,9 @@ class ExportWatch {
   }
   static int RT_CALL close(intptr_t fd) { return active_->forward_.close(fd); }
   static int64_t RT_CALL pread(intptr_t fd, void* buf, uint32_t count, int64_t offset) {
-    return active_->forward_.pread(fd, buf, count, offset);
+    const int64_t n = active_->forward_.pread(fd, buf, count, offset);
+    if (n < 0) active_->seen.read_failed = true;
+    return n;
   }
   static int64_t RT_CALL pwrite(intptr_t fd, const void* buf, uint32_t count, int64_t offset) {
     const int64_t n = active_->forward_.pwrite(fd, buf, count, offset);
@@ -203,6 +206,11 @@ int run_export_deceased(Context& ctx) {
   if (seen.write_failed) {
     return bad_input(kOutput, "writing the output failed; it holds " +
                                   std::to_string(size / kLineBytes) + " complete lines");
+  }
+  if (seen.read_failed) {
+    return bad_input(kInput, "reading the input failed; " + std::to_string(size / kLineBytes) +
+                                 " lines were written, but those after the failure hold no "
+                                 "dates from the input");
   }
   char* os_path = rt_resolve_path(kOutput, 1);
   const std::string where = os_path != nullptr ? std::string(" (") + os_path + ")" : "";

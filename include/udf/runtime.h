@@ -7,6 +7,9 @@
  * application (DbSelect, FOpen, SetDecimal, ...) keep those names; the rest
  * carry the prefix rt_.
  *
+ * One thread at a time, as in the host application: the runtime's tables
+ * (values, settings, work areas, handles) take no locks.
+ *
  * Ownership, everywhere in this header:
  *   - A function that returns an RtUsual returns a value that belongs to the
  *     caller. Release it with rt_clear() (a no-op for NIL, LONG, DATE, FLOAT,

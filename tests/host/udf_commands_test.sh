@@ -130,6 +130,12 @@ refuse "C:\\Deceased\\convertDeceased.txt: the export could not create the outpu
 rmdir "$tmp/c/DECEASED/convertDeceased.txt"
 ln -s /dev/full "$tmp/c/DECEASED/convertDeceased.txt"
 refuse "writing the output failed; it holds 0 complete lines" export-deceased --drive "C=$tmp/c"
+rm "$tmp/c/DECEASED/convertDeceased.txt"
+# An input that opens but fails to read (the low addresses of udf's own memory).
+mv "$tmp/c/DECEASED/deceased.DBF" "$tmp/c/DECEASED/kept.DBF"
+ln -s /proc/self/mem "$tmp/c/DECEASED/deceased.DBF"
+refuse "reading the input failed; 37335 lines were written, but those after the failure hold no dates" \
+  export-deceased --drive "C=$tmp/c"
 
 # --- usage: status 2 and a suggestion -----------------------------------
 for c in "strcut:did you mean struct?" "dump $t --recrod=2:unknown option --recrod (did you mean --record?)" \
