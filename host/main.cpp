@@ -106,7 +106,8 @@ Example:
 constexpr const char* kExportFooter =
     R"(Calls OpenDeceased, which reads C:\Deceased\Deceased.dbf and writes
 C:\Deceased\convertDeceased.txt, with drive C: mapped to DIR; then says what
-happened. Exit status 1 when the input could not be opened (nothing is written).
+happened. Exit status 1 when the input could not be opened (nothing is written),
+the output could not be created or written, or a read of the input failed.
 
 Example:
   udf export-deceased --drive C=/srv/dbf)";
