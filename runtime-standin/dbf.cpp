@@ -17,12 +17,6 @@ uint32_t u32_at(std::span<const uint8_t> b, std::size_t at) {
   return u16_at(b, at) | (u16_at(b, at + 2) << 16);
 }
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 RtUsual number_value(std::string_view text, uint32_t decimals) {
   text = trim_blanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

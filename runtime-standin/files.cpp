@@ -63,7 +63,7 @@ int64_t RT_CALL os_pwrite(intptr_t fd, const void* buf, uint32_t count, int64_t 
   return n < 0 ? -errno : n;
 }
 
-// lseek asks the size for a third of what fstat costs, and the OS offset
+// lseek asks the size for less than half of what fstat costs, and the OS offset
 // it moves is never used: every read and write here is positioned.
 int64_t RT_CALL os_size(intptr_t fd) {
   const off_t end = ::lseek(static_cast<int>(fd), 0, SEEK_END);

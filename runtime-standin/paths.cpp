@@ -30,16 +30,6 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 int drive_index(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' : c - 'A'; }
 
 #if !defined(_WIN32)
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
-}
-
 bool name_exists(const std::string& os_path) {
   struct stat st {};
   return ::lstat(os_path.c_str(), &st) == 0;
@@ -83,7 +73,7 @@ int find_ignoring_case(const std::string& dir, const std::string& name, std::str
   found.clear();
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry(e->d_name);
-    if (equal_ignoring_case(entry, name) && (found.empty() || entry < found)) found = entry;
+    if (udfrt::equal_ignoring_case(entry, name) && (found.empty() || entry < found)) found = entry;
   }
   ::closedir(d);
   return found.empty() ? ENOENT : 0;

@@ -24,8 +24,6 @@ std::unordered_set<std::string>& symbol_table() {
   return *table;
 }
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 const char* intern(std::string_view name) noexcept {

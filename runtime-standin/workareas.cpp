@@ -65,25 +65,9 @@ void raise_no_table(const char* operation) {
   raise_dbf(RT_EG_NOTABLE, operation, "No table is open in the current work area");
 }
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view trim_spaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-bool equal_upper(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
-
 std::string upper_trimmed(std::string_view s) {
-  std::string out(trim_spaces(s));
-  for (char& c : out) c = upper_ascii(c);
+  std::string out(udfrt::trim_blanks(s));
+  for (char& c : out) c = udfrt::upper_ascii(c);
   return out;
 }
 
@@ -199,7 +183,7 @@ int select_area(const RtUsual& area) {
       if (text.size() == 1) {
         const char c = text[0];
         if (c >= '0' && c <= '9') return select_number(c - '0', area);
-        const char up = upper_ascii(c);
+        const char up = udfrt::upper_ascii(c);
         if (up >= 'A' && up <= 'J') return select_number(up - 'A' + 1, area);
       }
       return select_alias(text, area);
@@ -414,10 +398,11 @@ uint32_t FieldPos(const char* name, uint32_t len) {
   const Area* a = current_area();
   if (a == nullptr || (name == nullptr && len != 0)) return 0;
   const std::string_view wanted =
-      trim_spaces(len == 0 ? std::string_view{} : std::string_view(name, len));
+      udfrt::trim_blanks(len == 0 ? std::string_view{} : std::string_view(name, len));
+  // Field names are stored trimmed.
   const auto& fields = a->header.fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (equal_upper(trim_spaces(fields[i].name), wanted)) return static_cast<uint32_t>(i + 1);
+    if (udfrt::equal_ignoring_case(fields[i].name, wanted)) return static_cast<uint32_t>(i + 1);
   }
   return 0;
 }
