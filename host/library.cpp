@@ -65,13 +65,16 @@ void* Library::symbol(std::string_view name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), n.c_str()));
 }
 #else
+// Beside udf in a build tree; in the library folder once installed.
 std::string default_library_path() {
   std::array<char, 4096> buf{};
   const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   std::string exe(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
   const auto slash = exe.find_last_of('/');
-  return (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) +
-         "libUDF-DLL.so";
+  const std::string dir = slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+  std::string beside = dir + UDF_LIBRARY_FILE;
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  return dir + UDF_LIBDIR_FROM_BINDIR "/" UDF_LIBRARY_FILE;
 }
 
 Library::~Library() {

@@ -13,12 +13,13 @@
 #endif
 
 #include "host/commands.hpp"
+#include "udf/version.h"
 
 namespace {
 
 using namespace udf::host;
 
-constexpr const char* kVersion = "udf 0.1.0";
+constexpr const char* kVersion = "udf " UDF_DLL_VERSION;
 
 constexpr const char* kMainFooter = R"(Examples:
   udf demo                                   see every family of functions on a sample
@@ -179,7 +180,7 @@ int run(int argc, char** argv) {
   std::string lib;
   std::vector<std::string> drives;
   const auto add_lib = [&](CLI::App* sub) {
-    sub->add_option("--lib", lib, "load UDF-DLL from PATH (default: beside udf)")
+    sub->add_option("--lib", lib, "load UDF-DLL from PATH (default: the one installed with udf)")
         ->type_name("PATH");
   };
 

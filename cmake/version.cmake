@@ -1,0 +1,21 @@
+# One version number for everything: the project's. Code reads it from
+# udf/version.h; Windows binaries carry it in their version resource.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PROJECT_BINARY_DIR}/include/udf/version.h @ONLY)
+
+# udf_version_resource(TARGET DESCRIPTION): a VERSIONINFO resource in TARGET,
+# naming its own file as the original file name.
+function(udf_version_resource target description)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(UDF_RC_FILETYPE 0x1L) # VFT_APP
+  else()
+    set(UDF_RC_FILETYPE 0x2L) # VFT_DLL
+  endif()
+  set(UDF_RC_TARGET ${target})
+  set(UDF_RC_DESCRIPTION ${description})
+  set(rc ${PROJECT_BINARY_DIR}/rc/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc}.in @ONLY)
+  # The file name is known only at generation time.
+  file(GENERATE OUTPUT ${rc} INPUT ${rc}.in)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
