@@ -7,6 +7,7 @@
 #   ./build.sh valgrind  the test programs of the dev build under valgrind
 #   ./build.sh windows   the 32-bit Windows DLL, cross-built; every test under Wine
 #   ./build.sh fuzz    the libFuzzer targets (clang 14); replays fuzz/corpus and fuzz/crashes
+#   ./build.sh package   the .deb (release build, tested) and a .zip for each Windows preset
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,6 +18,12 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binut
 # to check the DLL.
 windows_packages=(cmake ninja-build g++-mingw-w64-i686-posix googletest libcli11-dev wine wine32
                   file)
+
+# Packages: the .deb's dependencies come from dpkg-shlibdeps; the Windows
+# zips need the cross compilers only (no Wine: nothing runs). The rest is
+# for tools/check-install.sh.
+package_packages=(dpkg-dev file g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
+                  unzip man-db bash-completion pkg-config)
 
 # The fuzz targets: clang 14 with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev libcli11-dev libedit-dev)
@@ -100,8 +107,22 @@ case "${1:-}" in
       "$b" -runs=0 "${dirs[@]}" 2>&1 | grep -E "DONE|ERROR|SUMMARY|check failed" || { echo "$t failed"; exit 1; }
     done
     ;;
+  package)
+    packages+=("${package_packages[@]}")
+    install_missing
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs"
+    ctest --preset release -j "$jobs"
+    (cd build/release && cpack)
+    # The Windows builds' shipped binaries; their tests are `./build.sh windows`.
+    for preset in $(cmake --list-presets | grep -o '"windows[^"]*"' | tr -d '"'); do
+      cmake --preset "$preset" >/dev/null
+      cmake --build --preset "$preset" -j "$jobs" --target udfrt UDF-DLL udf
+      (cd build/"$preset" && cpack)
+    done
+    ;;
   *)
-    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | fuzz" >&2
+    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | fuzz | package" >&2
     exit 2
     ;;
 esac
