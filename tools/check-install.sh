@@ -101,8 +101,9 @@ check_prefix() {
   pkgconfig_consumer "$prefix/lib/pkgconfig"
 }
 
-# check_zip ZIP FILE_SAYS OBJDUMP_PREFIX: the zip's contents, then each
-# binary's architecture and version resource.
+# check_zip ZIP FILE_SAYS TRIPLET: the zip's contents; each binary's kind
+# (FILE_SAYS, a regex for `file`) and version resource; the DLL's exports and
+# every binary's imports as the build's own check reads them.
 check_zip() {
   local zip=$1 says=$2 tools=$3 top want got f
   top=$(basename "$zip" .zip)
@@ -112,15 +113,19 @@ check_zip() {
   same "contents of $zip" "$got" "$want"
   unzip -q -d "$tmp" "$zip"
   for f in UDF-DLL.dll libudfrt.dll udf.exe; do
-    file -b "$tmp/$top/$f" | grep -q "$says" || fail "$f: $(file -b "$tmp/$top/$f")"
+    file -b "$tmp/$top/$f" | grep -qE "$says" || fail "$f: $(file -b "$tmp/$top/$f")"
     "$tools-windres" -i "$tmp/$top/$f" -O rc >"$tmp/rc" || fail "$f: no resources"
     grep -q "FILEVERSION ${version//./, }, 0" "$tmp/rc" || fail "$f: FILEVERSION: $(cat "$tmp/rc")"
     for value in "FileVersion\", \"$version" "ProductVersion\", \"$version" \
       "OriginalFilename\", \"$f" "ProductName\", \"UDF-DLL" "FileDescription\", \"[^\"]"; do
       grep -q "VALUE \"$value" "$tmp/rc" || fail "$f: no VALUE \"$value in: $(cat "$tmp/rc")"
     done
-    echo "ok: $top/$f: $says, version $version"
+    echo "ok: $top/$f: $(file -b "$tmp/$top/$f"), version $version"
   done
+  cmake -DOBJDUMP="$tools-objdump" -DFILE_COMMAND=file -DPE_KIND="$says" -DDLL="$tmp/$top/UDF-DLL.dll" \
+    -DRUNTIME="$tmp/$top/libudfrt.dll" -DHOST="$tmp/$top/udf.exe" -DEXPORTS_HEADER=frame/exports.hpp \
+    -DUDF_HEADER=include/udf/udf.h -P tests/windows/check_dll.cmake || fail "$zip: exports or imports"
+  echo "ok: $top: the fifteen exports, system imports only"
 }
 
 check_deb
@@ -130,8 +135,8 @@ zips=0
 for preset in $(cmake --list-presets 2>/dev/null | grep -o '"windows[^"]*"' | tr -d '"'); do
   zip=$(ls build/"$preset"/packages/UDF-DLL-"$version"-win*.zip) || fail "no zip of $preset: run ./build.sh package"
   case $zip in
-    *win32.zip) check_zip "$zip" "PE32 executable.*Intel 80386" i686-w64-mingw32 ;;
-    *win64.zip) check_zip "$zip" "PE32+ executable.*x86-64" x86_64-w64-mingw32 ;;
+    *win32.zip) check_zip "$zip" "^PE32 executable .*Intel 80386" i686-w64-mingw32 ;;
+    *win64.zip) check_zip "$zip" "^PE32\+ executable .*x86-64" x86_64-w64-mingw32 ;;
   esac
   zips=$((zips + 1))
 done
