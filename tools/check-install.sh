@@ -97,6 +97,9 @@ check_prefix() {
   same "udf --version from the prefix" "$("$prefix/bin/udf" --version)" "udf $version"
   (cd "$tmp" && "$prefix/bin/udf" call UDF_Char2Hex x00FF >"$tmp/call") || fail "udf call from the prefix"
   same "udf call from the prefix" "$(cat "$tmp/call")" '"00FF"'
+  (cd "$tmp" && "$prefix/bin/udf" demo >"$tmp/demo") || fail "udf demo from the prefix failed"
+  grep -q 'UnPackDate' "$tmp/demo" || fail "udf demo from the prefix printed no UnPackDate"
+  echo "ok: udf demo from the prefix"
   consumer "$prefix"
   pkgconfig_consumer "$prefix/lib/pkgconfig"
 }
