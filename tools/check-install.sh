@@ -76,7 +76,9 @@ check_deb() {
   done
   echo "ok: $deb depends on $depends"
   dpkg-query -W -f='${Status}' udf-dll 2>/dev/null | grep -q "install ok installed" || remove_deb=1
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$src/$deb" >"$tmp/log" 2>&1 ||
+  # Another install running on the machine holds dpkg's lock for a while.
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
+    "$src/$deb" >"$tmp/log" 2>&1 ||
     fail "installing $deb: $(cat "$tmp/log")"
   same "udf on PATH" "$(command -v udf)" /usr/bin/udf
   same "udf --version" "$(udf --version)" "udf $version"
