@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
-          libcli11-dev libedit-dev help2man tmux)
+          libcli11-dev libedit-dev tmux)
 # The Windows build: MinGW-w64 for i686, GoogleTest's sources (no MinGW
 # package exists), CLI11 (headers only), 32-bit Wine to run the tests, file
 # to check the DLL.

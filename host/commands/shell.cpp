@@ -319,10 +319,7 @@ error with status 1; a command that fails says so and the script goes on, to
 end with status 1.
 
 Example:
-  printf 'USE tests/fixtures/host_dates.dbf
-GO 2
-? RecNo(), UnPack3Bytes2Date("BORN")
-' | udf shell)";
+  printf 'USE tests/fixtures/host_dates.dbf\nGO 2\n? RecNo(), UnPack3Bytes2Date("BORN")\n' | udf shell)";
 
 int run_script(Context& ctx, const std::string& script) {
   std::error_code ec;
