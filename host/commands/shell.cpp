@@ -152,7 +152,10 @@ class EditSource : public LineSource {
         std::fputs("^C\n", stdout);  // the line is dropped, the prompt comes back
         continue;
       }
-      if (raw == nullptr) return false;
+      if (raw == nullptr) {
+        std::fputs("\n", stdout);  // the prompt's line ends before what follows
+        return false;
+      }
       line = raw;
       std::free(raw);  // NOLINT: readline's buffer comes from malloc
       if (g_interrupted) continue;

@@ -112,6 +112,50 @@ refuse "nodbv.DBV: cannot open the memo file: File not found" memo "$tmp/nodbv.d
 [ -z "$(ls -A "$tmp/o" | grep -v -e '^dates.csv$' -e '^memo.csv$')" ] ||
   { label="bad input"; bad "left files behind: $(ls -A "$tmp/o")"; }
 
+# --- faults once found: status, one line on stderr saying what ----------
+python3 -c "print('? '+'dummy('*10000+')'*10000)" >"$tmp/deep.prg"
+printf 'USE %s/missing.dbf\n? "still running"\n' "$tmp" >"$tmp/fails.prg"
+printf '\001\033\377 x\n' >"$tmp/bytes.prg"
+# A field name holding a quote, for the CSV header.
+python3 - "$t" "$tmp/quote.dbf" <<'PY'
+import sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+b[32:35] = b'I"D'
+open(sys.argv[2], 'wb').write(bytes(b))
+PY
+faults=(
+  "1|stdin:1:12008: syntax error: calls nested deeper than 2000 levels|shell <$tmp/deep.prg"
+  "1|$tmp: cannot run the script: Is a directory|shell $tmp"
+  "1|record -1 is out of range (the table has 4 records)|dump $t --record -1"
+  "1|record 4294967297 is out of range|dump $t --record 4294967297"
+  "1|record 0 is out of range|memo $t NOTES --record 0"
+  "2|--record takes a record number|memo $t NOTES --record 1e20"
+  "1|fails.prg:1: error: DBUSEAREA|shell $tmp/fails.prg"
+  "1|unknown command \\x01\\x1B\\xFF|shell $tmp/bytes.prg"
+  "1|D:\\X.DBF: drive D: is not mapped; map it with --drive D=DIR|struct D:\\X.DBF"
+  "1|D:\\X.DBF: drive D: is not mapped|call --use D:\\X.DBF dummy"
+  "1|$tmp/missing.dbf: cannot open: File not found|call --use $tmp/missing.dbf dummy"
+)
+for f in "${faults[@]}"; do
+  IFS='|' read -r want_status says args <<<"$f"
+  label="$args"
+  case $args in
+    *"<"*) "${udf[@]}" ${args%%<*} <"${args#*<}" >"$tmp/out" 2>"$tmp/err" ;;
+    # shellcheck disable=SC2086
+    *) "${udf[@]}" $args >"$tmp/out" 2>"$tmp/err" ;;
+  esac
+  status=$?
+  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status"
+  grep -qF -- "$says" "$tmp/err" || bad "stderr lacks '$says': $(cat -v "$tmp/err")"
+  n=$(grep -vc "^Try 'udf" "$tmp/err")
+  [ "$n" -eq 1 ] || bad "stderr is $n lines: $(cat -v "$tmp/err")"
+done
+label="a script whose command failed runs to its end"
+"${udf[@]}" shell "$tmp/fails.prg" 2>/dev/null | grep -qF '"still running"' || bad "it stopped"
+label="dates --header escapes a quote in a field name"
+run dates "$tmp/quote.dbf" 'I"D' BORN --header
+[ "$(head -n 1 "$tmp/out")" = $'"I""D","BORN"\r' ] || bad "header: $(head -n 1 "$tmp/out" | cat -v)"
+
 # --- export-deceased ----------------------------------------------------
 mkdir -p "$tmp/c"
 refuse "C:\\Deceased\\Deceased.dbf: the input could not be opened: $no_folder" \
