@@ -126,12 +126,17 @@ class Parser {
       return fail(
           at, "expected '(' after " + std::string(name) + ": an expression is a literal or a call");
     }
+    e.kind = Expr::Kind::Call;
+    e.name = std::string(name);
+    return arguments(e);
+  }
+
+  // From the '(' of a call to its ')'.
+  bool arguments(Expr& e) {
     if (depth_ >= kMaxNesting) {
       return fail(i_, "calls nested deeper than " + std::to_string(kMaxNesting) + " levels");
     }
     ++i_;
-    e.kind = Expr::Kind::Call;
-    e.name = std::string(name);
     const Nested nested(depth_);
     skip_blanks();
     if (i_ < s_.size() && s_[i_] == ')') {

@@ -12,6 +12,16 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Equal but for the case of ASCII letters.
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 bool is_name(std::string_view s) {
   const auto letter = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -165,6 +175,26 @@ bool printable(const RtUsual& v) {
   return true;
 }
 
+// "..." when every byte is printable and none a quote, else x"...".
+std::string format_string(const RtUsual& v) {
+  if (printable(v)) {
+    std::string out;
+    out.reserve(v.v.s.len + 2);
+    out += '"';
+    out.append(v.v.s.ptr == nullptr ? "" : v.v.s.ptr, v.v.s.len);
+    out += '"';
+    return out;
+  }
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "x\"";
+  for (uint32_t i = 0; i < v.v.s.len; ++i) {
+    const auto c = static_cast<unsigned char>(v.v.s.ptr[i]);
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out + "\"";
+}
+
 std::string format_float(double d, int decimals) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
@@ -181,9 +211,9 @@ std::string format_float(double d, int decimals) {
 
 ParseResult parse_literal(std::string_view t) {
   if (t.empty()) return fail("an empty argument");
-  if (t == "NIL" || t == "nil") return ok(rt_nil());
-  if (t == ".T." || t == ".t.") return ok(rt_logic(1));
-  if (t == ".F." || t == ".f.") return ok(rt_logic(0));
+  if (same_letters(t, "NIL")) return ok(rt_nil());
+  if (same_letters(t, ".T.")) return ok(rt_logic(1));
+  if (same_letters(t, ".F.")) return ok(rt_logic(0));
   if (t[0] == '"' || t[0] == '\'') return parse_quoted(t);
   if ((t[0] == 'x' || t[0] == 'X') && t.size() >= 2 && t[1] == '"') return parse_hex_string(t);
   if (t.size() >= 2 && t[0] == '0' && (t[1] == 'd' || t[1] == 'D')) return parse_date(t);
@@ -206,8 +236,7 @@ ParseResult parse_argument(std::string_view t) {
   }
   const bool quoted = !t.empty() && (t[0] == '"' || t[0] == '\'' || t[0] == '#' ||
                                      ((t[0] == 'x' || t[0] == 'X') && t.size() > 1 && t[1] == '"'));
-  const bool keyword =
-      t == "NIL" || t == "nil" || t == ".T." || t == ".t." || t == ".F." || t == ".f.";
+  const bool keyword = same_letters(t, "NIL") || same_letters(t, ".T.") || same_letters(t, ".F.");
   if (quoted || keyword || number_shaped(t) || date_shaped(t)) return parse_literal(t);
   return ok(rt_string(t.data(), static_cast<uint32_t>(t.size())));
 }
@@ -227,24 +256,8 @@ std::string format_literal(const RtUsual& v) {
       std::snprintf(buf, sizeof buf, "0d%08d", static_cast<int>(v.v.l));
       return buf;
     }
-    case RT_STRING: {
-      if (printable(v)) {
-        std::string out;
-        out.reserve(v.v.s.len + 2);
-        out += '"';
-        out.append(v.v.s.ptr == nullptr ? "" : v.v.s.ptr, v.v.s.len);
-        out += '"';
-        return out;
-      }
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      std::string out = "x\"";
-      for (uint32_t i = 0; i < v.v.s.len; ++i) {
-        const auto c = static_cast<unsigned char>(v.v.s.ptr[i]);
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-      }
-      return out + "\"";
-    }
+    case RT_STRING:
+      return format_string(v);
     case RT_SYMBOL:
       return std::string("#") + (v.v.sym != nullptr ? v.v.sym : "");
     case RT_ARRAY: {

@@ -50,6 +50,22 @@ void text_block(std::string_view text, std::vector<std::string>* examples) {
   if (literal) std::printf(".RE\n.fi\n");
 }
 
+// The operands of a command as the synopsis shows them.
+std::string operands(const Command& c) {
+  CLI::App app;
+  CommonOptions common;
+  c.setup(app, common);
+  if (app.get_prefix_command()) return " \\fIFUNCTION\\fR [\\fIARG\\fR]...";
+  std::string out;
+  for (const CLI::Option* o : app.get_options()) {
+    if (!o->get_positional()) continue;
+    std::string name = "\\fI" + o->get_name() + "\\fR";
+    if (o->get_items_expected_max() > 1) name += "...";
+    out += " " + (o->get_required() ? name : "[" + name + "]");
+  }
+  return out;
+}
+
 void options_of(const Command& c) {
   CLI::App app;
   CommonOptions common;
@@ -71,7 +87,8 @@ int main() {
       ".SH NAME\nudf \\- use the functions of UDF\\-DLL on DBF tables and DBV memo files\n");
   std::printf(".SH SYNOPSIS\n");
   for (const Command* c : all_commands()) {
-    std::printf(".B udf %s\n[\\fIOPTIONS\\fR] [\\fIARGS\\fR]\n.br\n", roff(c->name).c_str());
+    std::printf(".B udf %s\n[\\fIOPTIONS\\fR]%s\n.br\n", roff(c->name).c_str(),
+                operands(*c).c_str());
   }
   std::printf(
       ".SH DESCRIPTION\nudf loads UDF\\-DLL as the application does and calls its exports "

@@ -163,6 +163,37 @@ class Demo {
   bool ok_ = true;
 };
 
+// The shell on the sample, then the fixed export with C: mapped to it.
+void shell_and_export(Context& ctx, Demo& d, const fs::path& dir, const std::string& table) {
+  d.caption("The shell: a script of commands and ? lines on the current record");
+  const std::string script =
+      "USE " + table +
+      "\n"
+      "GO 2\n"
+      "? RecNo(), Alias(), FieldGet(FieldPos(\"NAME\"))\n"
+      "? UnPack3Bytes2Date(\"DIED\"), ATAD(0d20240315)\n"
+      "? InsertUnderscore(\"  New  York \"), DBVConvertPointer(x\"2C0100000001\")\n"
+      "CLOSE ALL\n";
+  std::printf("$ udf shell <<'END'\n%sEND\n", d.shown(script).c_str());
+  std::fflush(stdout);
+  d.step("shell", run_shell_text(ctx, "demo", script));
+
+  d.caption("The fixed export: drive C: is $DEMO, so C:\\Deceased\\Deceased.dbf is the sample");
+  d.run({"export-deceased", "--drive", "C=" + d.dir_});
+  {
+    std::ifstream out(dir / "Deceased" / "convertDeceased.txt", std::ios::binary);
+    std::string line;
+    for (int n = 0; n < 5 && std::getline(out, line); ++n) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::printf("  %s\n", line.c_str());
+    }
+    std::printf(
+        "  ... (the export always writes 37335 lines; past the table's end they repeat\n"
+        "  the last date read)\n");
+  }
+  rt_map_drive('C', nullptr);
+}
+
 // The sample in `dir`: a table, its DBV file and the commands' steps.
 int show(Context& ctx, const fs::path& dir) {
   const std::string table = (dir / "Deceased" / "Deceased.dbf").string();
@@ -194,33 +225,7 @@ int show(Context& ctx, const fs::path& dir) {
   d.call({"_Bytes2Date", "\"00000000101111101100000010100001\""});
   d.call({"MySplitPath", "C:\\Deceased\\Deceased.dbf"});
 
-  d.caption("The shell: a script of commands and ? lines on the current record");
-  const std::string script =
-      "USE " + table +
-      "\n"
-      "GO 2\n"
-      "? RecNo(), Alias(), FieldGet(FieldPos(\"NAME\"))\n"
-      "? UnPack3Bytes2Date(\"DIED\"), ATAD(0d20240315)\n"
-      "? InsertUnderscore(\"  New  York \"), DBVConvertPointer(x\"2C0100000001\")\n"
-      "CLOSE ALL\n";
-  std::printf("$ udf shell <<'END'\n%sEND\n", d.shown(script).c_str());
-  std::fflush(stdout);
-  d.step("shell", run_shell_text(ctx, "demo", script));
-
-  d.caption("The fixed export: drive C: is $DEMO, so C:\\Deceased\\Deceased.dbf is the sample");
-  d.run({"export-deceased", "--drive", "C=" + d.dir_});
-  {
-    std::ifstream out(dir / "Deceased" / "convertDeceased.txt", std::ios::binary);
-    std::string line;
-    for (int n = 0; n < 5 && std::getline(out, line); ++n) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::printf("  %s\n", line.c_str());
-    }
-    std::printf(
-        "  ... (the export always writes 37335 lines; past the table's end they repeat\n"
-        "  the last date read)\n");
-  }
-  rt_map_drive('C', nullptr);
+  shell_and_export(ctx, d, dir, table);
 
   std::printf(
       "\nNext, on your own files:\n"
