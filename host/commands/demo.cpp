@@ -195,13 +195,13 @@ void shell_and_export(Context& ctx, Demo& d, const fs::path& dir, const std::str
 }
 
 // The sample in `dir`: a table, its DBV file and the commands' steps.
-int show(Context& ctx, const fs::path& dir) {
+int show(Context& ctx, const fs::path& dir, bool kept) {
   const std::string table = (dir / "Deceased" / "Deceased.dbf").string();
   Demo d(ctx, dir);
   std::printf(
       "UDF-DLL on a sample: a table of four people with three packed dates each\n"
-      "and memo notes in a DBV file, made in $DEMO = %s\n",
-      d.dir_.c_str());
+      "and memo notes in a DBV file, made in $DEMO = %s\n%s",
+      d.dir_.c_str(), kept ? "" : "(removed when the demo ends).\n");
 
   d.caption("A table's structure: header, fields, offsets");
   d.run({"struct", table});
@@ -250,13 +250,12 @@ int run(Context& ctx, const std::string& keep) {
   std::string why;
   if (!keep.empty()) {
     if (!write_sample(keep, why)) return bad_input(keep, why);
-    return show(ctx, fs::absolute(keep));
+    return show(ctx, fs::absolute(keep), true);
   }
   const TempDir tmp;
   if (!tmp.ok()) return bad_input(fs::temp_directory_path().string(), "cannot make a directory");
   if (!write_sample(tmp.path(), why)) return bad_input(tmp.path().string(), why);
-  std::printf("(The sample is removed when the demo ends.)\n");
-  return show(ctx, tmp.path());
+  return show(ctx, tmp.path(), false);
 }
 
 Runner setup(CLI::App& app, CommonOptions& common) {

@@ -15,8 +15,8 @@ t=$fx/host_dates.dbf
 # udf.exe under Wine: Windows says "Path not found" for a missing folder, and
 # a mapped path keeps the case it is written in (the file system ignores it).
 case "${udf[${#udf[@]} - 1]}" in
-  *.exe) no_folder="Path not found" deceased=Deceased ;;
-  *) no_folder="File not found" deceased=DECEASED ;;
+  *.exe) no_folder="Path not found" deceased=Deceased os_drives=1 ;;
+  *) no_folder="File not found" deceased=DECEASED os_drives=0 ;;
 esac
 
 # run ARGS...: status, and stdout and stderr in files.
@@ -69,6 +69,13 @@ expect 0 "\"DIED\",\"BORN\"\r\n\"20000101\",\"20240315\"\r\n\"10320100\",\"00000
 mkdir -p "$tmp/o"
 expect 0 '' dates "$t" BORN DIED -o "$tmp/o/dates.csv"
 printf "$dates" | cmp -s - "$tmp/o/dates.csv" || { label="dates -o"; bad "file differs"; }
+# Again over the file just written: replaced whole, nothing else left.
+expect 0 '' dates "$t" BORN DIED -o "$tmp/o/dates.csv"
+printf "$dates" | cmp -s - "$tmp/o/dates.csv" || { label="dates -o again"; bad "file differs"; }
+cp "$t" "$tmp/o/in.dbf"
+refuse "in.dbf: is an input of this command; nothing written" dates "$tmp/o/in.dbf" BORN -o "$tmp/o/in.dbf"
+cmp -s "$t" "$tmp/o/in.dbf" || { label="dates -o its input"; bad "the input changed"; }
+rm "$tmp/o/in.dbf"
 
 # The same dates as UnPack3Bytes2Date gives them, record by record.
 for r in 1 2 3 4; do
@@ -139,6 +146,8 @@ faults=(
 for f in "${faults[@]}"; do
   IFS='|' read -r want_status says args <<<"$f"
   label="$args"
+  # On Windows a drive letter the runtime does not map is the OS's own.
+  [ "$os_drives" -eq 1 ] && [[ $says == *"not mapped"* ]] && continue
   case $args in
     *"<"*) "${udf[@]}" ${args%%<*} <"${args#*<}" >"$tmp/out" 2>"$tmp/err" ;;
     # shellcheck disable=SC2086
