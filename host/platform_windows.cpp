@@ -136,13 +136,16 @@ int OutFile::commit() {
   owned_ = false;
   if (CloseHandle(as_handle(handle_)) == 0) return last_os_error();
   if (target_.empty()) return 0;
-  const std::wstring temp = fs::path(temp_).wstring();
-  const std::wstring target = fs::path(target_).wstring();
+  const std::wstring temp = fs::path(temp_).make_preferred().wstring();
+  const std::wstring target = fs::path(target_).make_preferred().wstring();
   SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
   const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-  const BOOL done = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                           : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  // ReplaceFileW keeps the old file's attributes and security; where it
+  // cannot, a rename over the file still replaces it in one step.
+  BOOL done = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                     : FALSE;
+  if (done == 0) done = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (done == 0) return last_os_error();
   temp_.clear();
   g_has_temp = false;
