@@ -135,11 +135,13 @@ class Demo {
   }
 
   // Shows a command line as typed and runs it as udf would.
-  void run(const std::vector<std::string>& words) {
+  // The sample's own paths are shown as they are, so that they read the
+  // same on every system; the literals of calls as a shell needs them.
+  void run(const std::vector<std::string>& words, bool quote_all = false) {
     std::string cmd;
     for (const auto& w : words) {
       if (!cmd.empty()) cmd += ' ';
-      cmd += quote(w);
+      cmd += quote_all || w.find(dir_) == std::string::npos ? quote(w) : w;
     }
     show(cmd);
     step(cmd, run_command_line(ctx_, words));
@@ -147,7 +149,7 @@ class Demo {
 
   void call(std::vector<std::string> words) {
     words.insert(words.begin(), "call");
-    run(words);
+    run(words, true);
   }
 
   static std::string quote(const std::string& w) {
