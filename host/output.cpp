@@ -109,6 +109,7 @@ bool Output::flush() {
 
 bool Output::write(const void* bytes, std::size_t n) {
   if (!why_.empty() || !file_) return false;
+  if (n == 0) return true;  // an empty text may have no bytes to point at
   if (used_ + n > buffer_.size()) {
     if (!flush()) return false;
     if (n >= buffer_.size()) {
