@@ -79,9 +79,7 @@ void options_of(const Command& c) {
   }
 }
 
-}  // namespace
-
-int main() {
+void write_page() {
   std::printf(".TH UDF 1 \"\" \"udf 0.1.0\" \"User Commands\"\n");
   std::printf(
       ".SH NAME\nudf \\- use the functions of UDF\\-DLL on DBF tables and DBV memo files\n");
@@ -114,5 +112,16 @@ int main() {
   std::printf(".SH EXAMPLES\nFrom the top of the source tree:\n.nf\n.RS 4\n");
   for (const auto& e : examples) std::printf("%s\n", roff(e).c_str());
   std::printf(".RE\n.fi\n");
-  return 0;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    write_page();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "udf_man: %s\n", e.what());
+    return 1;
+  }
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
