@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
-          libcli11-dev libedit-dev help2man tmux)
+          libcli11-dev libedit-dev tmux)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
 # exists), CLI11 (headers only), file to check the DLL; Wine of the target's
 # bitness to run the tests.

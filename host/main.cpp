@@ -1,9 +1,8 @@
 // udf: a host program that loads UDF-DLL the way the application does and
-// lets people use every export on real DBF and DBV files.
-#include <CLI/CLI.hpp>
-#include <cstdint>
+// lets people use every export on real DBF and DBV files. The commands and
+// their parser come from one table (host/commands/).
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,337 +11,21 @@
 #include <io.h>
 #endif
 
-#include "host/commands.hpp"
-#include "udf/version.h"
+#include "host/commands/command.hpp"
+#include "host/output.hpp"
 
 namespace {
 
 using namespace udf::host;
 
-constexpr const char* kVersion = "udf " UDF_DLL_VERSION;
-
-constexpr const char* kMainFooter = R"(Examples:
-  udf demo                                   see every family of functions on a sample
-  udf struct people.dbf                      a table's header and fields
-  udf dump people.dbf --record 2             one record, raw bytes beside values
-  udf dates people.dbf BORN DIED -o out.csv  packed dates of every record
-  udf memo people.dbf NOTES --record 1       a memo from the DBV file
-  udf call UnPackDate x"BEC0A1"              one function, one result
-  udf shell                                  the dot prompt: USE, GO, ? ...
-
-'udf COMMAND --help' explains a command; 'udf --help-all' shows them all.)";
-
-constexpr const char* kCallFooter =
-    R"(FUNCTION is an exported name (case as exported), or the upper-case name under
-which a variable-argument function is registered (e.g. UNPACKDATE). Options are
-applied in the order given; the last table opened is current unless --select
-says otherwise. Each ARG is a literal:
-  NIL  .T.  .F.  42  -7  2.0 (one decimal)  0.00  1e39  "text"  'text'
-  x"BFA0EF" (bytes)  0d20240315 (a date)  0d00000000 (the empty date)  #NAME
-A bare word is a string and x00FF is bytes, as a shell leaves them unquoted.
-The result prints as one literal, then '@N = literal' per by-reference argument
-(MySplitPath prints its four outputs as @2 to @5).
-
-Examples:
-  udf call UDF_Char2Hex x"00FF"                     -> "00FF"
-  udf call UDF_Hex2Dec G1                           -> -15
-  udf call --use people.dbf --goto 3 UnPack3Bytes2Date BORN
-
-Exit status: 0 when the call ran, 1 when a table did not open, 2 on a usage
-error or an unknown function.)";
-
-constexpr const char* kStructFooter =
-    R"(Shows version, record count, header size, record size, ANSI flag, and each
-field's name, type, width, decimals and offset in the record (byte 0 is the
-deletion flag).
-
-Example:
-  udf struct --drive C=/srv/dbf 'C:\DATA\CUST.DBF')";
-
-constexpr const char* kDumpFooter =
-    R"(For each field: its raw bytes as hex (or bits) beside its value as FieldGet
-gives it. Deleted records are marked. Without --record or --all: record 1.
-
-Example:
-  udf dump people.dbf --record 2 --fields NAME,BORN --bits)";
-
-constexpr const char* kDatesFooter =
-    R"(Writes one line per record: each field's packed date decoded as
-UnPack3Bytes2Date decodes it, in double quotes, separated by commas, ending in
-CR LF (the line format of OpenDeceased). Every record, deleted ones included.
-With -o the file appears whole or not at all.
-
-Example:
-  udf dates people.dbf BORN DIED --header -o dates.csv)";
-
-constexpr const char* kMemoFooter =
-    R"(Writes the memo text of one record as it is (ReadDBVFromPointer2Memo), or with
---all one CSV line per record: record number, memo text in double quotes with
-quotes doubled, CR LF.
-
-Examples:
-  udf memo people.dbf NOTES --record 2
-  udf memo people.dbf NOTES --all -o notes.csv)";
-
-constexpr const char* kShellFooter =
-    R"(Reads commands from SCRIPT, from standard input, or at a dot prompt with line
-editing and history (~/.udf_history). Commands, in any case:
-  USE path [ALIAS name], SELECT area, GO n|TOP|BOTTOM, SKIP [n], CLOSE [ALL],
-  SET DECIMALS TO n, SET ANSI ON|OFF, SET DRIVE X TO dir, DISPLAY [STRUCTURE],
-  ? expr[, expr]..., QUIT, HELP; * and && start comments.
-Expressions are literals (as for udf call) and calls of the exports and of
-RecNo() RecCount() Alias() Select() FieldPos(name) FieldGet(n) SetAnsi([l]).
-A syntax error in a script ends it with status 1.
-
-Example:
-  printf 'USE people.dbf\nGO 2\n? RecNo(), UnPack3Bytes2Date("BORN")\n' | udf shell)";
-
-constexpr const char* kDemoFooter =
-    R"(Builds a small table with packed dates and a DBV memo file in a temporary
-directory, shows what each family of functions gives on it, and removes it.
-
-Example:
-  udf demo)";
-
-constexpr const char* kExportFooter =
-    R"(Calls OpenDeceased, which reads C:\Deceased\Deceased.dbf and writes
-C:\Deceased\convertDeceased.txt, with drive C: mapped to DIR; then says what
-happened. Exit status 1 when the input could not be opened (nothing is written),
-the output could not be created or written, or a read of the input failed.
-
-Example:
-  udf export-deceased --drive C=/srv/dbf)";
-
-int usage_error(std::string_view message, std::string_view command) {
-  error_line("udf: " + std::string(message) + "\nTry 'udf " + std::string(command) +
-             (command.empty() ? "" : " ") + "--help' for more.");
-  return kExitUsage;
-}
-
-std::vector<std::string> option_names(const CLI::App& app) {
-  std::vector<std::string> names;
-  for (const CLI::Option* o : app.get_options()) {
-    for (const auto& l : o->get_lnames()) names.push_back("--" + l);
-  }
-  return names;
-}
-
-// A parse error as one line that says what to type instead.
-int parse_failure(const CLI::ParseError& e, const CLI::App& app) {
-  const auto subs = app.get_subcommands();
-  const CLI::App& where = subs.empty() ? app : *subs.back();
-  const std::string command = subs.empty() ? "" : where.get_name();
-  if (const auto* extras = dynamic_cast<const CLI::ExtrasError*>(&e)) {
-    (void)extras;
-    for (const auto& arg : where.remaining()) {
-      if (arg.size() > 1 && arg[0] == '-') {
-        const std::string name = arg.substr(0, arg.find('='));
-        const std::string hint = nearest_of(name, option_names(where));
-        return usage_error(
-            "unknown option " + name + (hint.empty() ? "" : " (did you mean " + hint + "?)"),
-            command);
-      }
-    }
-    return usage_error("unexpected argument " + where.remaining().front(), command);
-  }
-  return usage_error(e.what(), command);
-}
-
-// "udf call" takes FUNCTION and its ARGs through as they are, so CLI11
-// cannot know to show them.
-class Formatter : public CLI::Formatter {
- public:
-  std::string make_usage(const CLI::App* app, std::string name) const override {
-    if (app->get_parent() == nullptr) return "Usage: udf COMMAND [OPTIONS] [ARGS]\n";
-    if (app->get_name() == "call") return "Usage: udf call [OPTIONS] FUNCTION [ARG]...\n";
-    return CLI::Formatter::make_usage(app, std::move(name));
-  }
-};
-
-CLI::Option* add_drives(CLI::App* sub, std::vector<std::string>& drives) {
-  return sub->add_option("--drive", drives, "map DOS drive X: to directory DIR (repeatable)")
-      ->type_name("X=DIR")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
-int run(int argc, char** argv) {
-  CLI::App app{"udf - use UDF-DLL's functions on DBF tables and DBV memo files", "udf"};
-  app.set_version_flag("--version", kVersion);
-  app.set_help_all_flag("--help-all", "Print help for every command and exit");
-  app.require_subcommand(1);
-  // One syntax on every system: on Windows, CLI11 would take /path for /option.
-  app.allow_windows_style_options(false);
-  app.footer(kMainFooter);
-  app.formatter(std::make_shared<Formatter>());
-  app.get_formatter()->column_width(28);
-
-  std::string lib;
-  std::vector<std::string> drives;
-  const auto add_lib = [&](CLI::App* sub) {
-    sub->add_option("--lib", lib, "load UDF-DLL from PATH (default: the one installed with udf)")
-        ->type_name("PATH");
-  };
-
-  // call: its options are applied in the order given, so they are read
-  // back in parse order; everything from FUNCTION on passes through as is,
-  // negative numbers included.
-  CLI::App* call = app.add_subcommand("call", "Call one function and print its result");
-  call->prefix_command();
-  call->footer(kCallFooter);
-  add_lib(call);
-  CLI::Option* c_drive = call->add_option("--drive", "map DOS drive X: to directory DIR")
-                             ->type_name("X=DIR")
-                             ->expected(1)
-                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  CLI::Option* c_use =
-      call->add_option("--use", "open TABLE in the next free work area (alias: its stem)")
-          ->type_name("[ALIAS=]TABLE")
-          ->expected(1)
-          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  CLI::Option* c_select = call->add_option("--select", "make AREA current (number, letter, alias)")
-                              ->type_name("AREA")
-                              ->expected(1)
-                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  CLI::Option* c_goto = call->add_option("--goto", "go to record RECNO (of AREA, else current)")
-                            ->type_name("[AREA=]RECNO")
-                            ->expected(1)
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  bool raw = false;
-  call->add_flag("--raw", raw, "write a STRING result's bytes as they are, nothing else");
-
-  CLI::App* strct = app.add_subcommand("struct", "Show a table's header and fields");
-  std::string table;
-  strct->add_option("TABLE", table, "the DBF table")->required();
-  add_drives(strct, drives);
-  strct->footer(kStructFooter);
-
-  CLI::App* dump = app.add_subcommand("dump", "Show records' raw bytes beside their values");
-  DumpArgs dump_args;
-  int64_t record = 0;
-  dump->add_option("TABLE", dump_args.table, "the DBF table")->required();
-  CLI::Option* d_rec =
-      dump->add_option("--record", record, "the record to show (default 1)")->type_name("N");
-  CLI::Option* d_all = dump->add_flag("--all", dump_args.all, "every record");
-  d_rec->excludes(d_all);
-  dump->add_flag("--bits", dump_args.bits, "bytes as bits instead of hex");
-  dump->add_option("--fields", dump_args.fields, "only these fields, in this order")
-      ->delimiter(',')
-      ->type_name("A,B");
-  add_drives(dump, drives);
-  dump->footer(kDumpFooter);
-
-  CLI::App* dates = app.add_subcommand("dates", "Write the packed dates of every record as CSV");
-  DatesArgs dates_args;
-  dates->add_option("TABLE", dates_args.table, "the DBF table")->required();
-  dates->add_option("FIELD", dates_args.fields, "fields that hold packed dates")->required();
-  dates->add_option("-o,--output", dates_args.output, "write to FILE (default: standard output)")
-      ->type_name("FILE");
-  dates->add_flag("--header", dates_args.header, "first a line of the field names");
-  add_drives(dates, drives);
-  add_lib(dates);
-  dates->footer(kDatesFooter);
-
-  CLI::App* memo = app.add_subcommand("memo", "Write memo texts from the DBV file");
-  MemoArgs memo_args;
-  memo->add_option("TABLE", memo_args.table, "the DBF table")->required();
-  memo->add_option("FIELD", memo_args.field, "the field that holds the memo pointer")->required();
-  CLI::Option* m_rec =
-      memo->add_option("--record", record, "the record (default 1)")->type_name("N");
-  CLI::Option* m_all = memo->add_flag("--all", memo_args.all, "every record, as CSV");
-  m_rec->excludes(m_all);
-  memo->add_option("-o,--output", memo_args.output, "write to FILE (default: standard output)")
-      ->type_name("FILE");
-  add_drives(memo, drives);
-  add_lib(memo);
-  memo->footer(kMemoFooter);
-
-  CLI::App* shell = app.add_subcommand("shell", "Commands and expressions at a dot prompt");
-  std::string script;
-  shell->add_option("SCRIPT", script, "run this file's lines (default: standard input)");
-  add_drives(shell, drives);
-  add_lib(shell);
-  shell->footer(kShellFooter);
-
-  CLI::App* demo = app.add_subcommand("demo", "Show every family of functions on a sample");
-  add_lib(demo);
-  demo->footer(kDemoFooter);
-
-  CLI::App* exp = app.add_subcommand("export-deceased", "Run the fixed export OpenDeceased");
-  add_drives(exp, drives);
-  add_lib(exp);
-  exp->footer(kExportFooter);
-
-  // An unknown command is a typo to name, not a missing one.
-  if (argc > 1 && argv[1][0] != '-') {
-    bool known = false;
-    std::vector<std::string> names;
-    for (const CLI::App* s : app.get_subcommands({})) {
-      names.push_back(s->get_name());
-      known = known || s->get_name() == argv[1];
-    }
-    if (!known) {
-      const std::string hint = nearest_of(argv[1], names);
-      return usage_error(std::string("unknown command ") + argv[1] +
-                             (hint.empty() ? "" : " (did you mean " + hint + "?)"),
-                         "");
-    }
-  }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::RequiredError& e) {
-    if (app.get_subcommands().empty()) return usage_error("a COMMAND is needed", "");
-    return parse_failure(e, app);
-  } catch (const CLI::ParseError& e) {
-    return parse_failure(e, app);
-  }
-
-  Context ctx;
-  ctx.lib = lib;
-  int status = kExitOk;
-  if (*call) {
-    CallArgs a;
-    a.raw = raw;
-    std::size_t next_drive = 0;
-    std::size_t next_use = 0;
-    std::size_t next_select = 0;
-    std::size_t next_goto = 0;
-    for (const CLI::Option* o : call->parse_order()) {
-      if (o == c_drive) a.steps.push_back({CallStep::Kind::Drive, o->results()[next_drive++]});
-      if (o == c_use) a.steps.push_back({CallStep::Kind::Use, o->results()[next_use++]});
-      if (o == c_select) a.steps.push_back({CallStep::Kind::Select, o->results()[next_select++]});
-      if (o == c_goto) a.steps.push_back({CallStep::Kind::Goto, o->results()[next_goto++]});
-    }
-    a.words = call->remaining();
-    status = run_call(ctx, a);
-  } else {
-    for (const auto& d : drives) {
-      if (!map_drive(d)) {
-        return usage_error("--drive takes X=DIR, e.g. --drive C=/srv/dbf",
-                           app.get_subcommands().front()->get_name());
-      }
-    }
-    if (*dump || *memo) {
-      if (record < 0 || record > UINT32_MAX) record = 0;
-      const bool given = (*dump ? d_rec : m_rec)->count() > 0;
-      if (given) (*dump ? dump_args.record : memo_args.record) = static_cast<uint32_t>(record);
-    }
-    if (*strct) status = run_struct(ctx, table);
-    if (*dump) status = run_dump(ctx, dump_args);
-    if (*dates) status = run_dates(ctx, dates_args);
-    if (*memo) status = run_memo(ctx, memo_args);
-    if (*shell) status = run_shell(ctx, script);
-    if (*demo) status = run_demo(ctx, argv[0]);
-    if (*exp) status = run_export_deceased(ctx);
-  }
-  DbCloseAll();
-  return status;
+// Output lost on the way to standard output is a failed run.
+int finish_stdout(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  const int code = errno;
+  error_line("udf: standard output: cannot write" +
+             (code != 0 ? ": " + errno_text(code) : std::string()));
+  return kExitBadInput;
 }
 
 }  // namespace
@@ -353,12 +36,15 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
+  int status = kExitBadInput;
   try {
-    return run(argc, argv);
+    Context ctx;
+    status = run_command_line(ctx, std::vector<std::string>(argv + 1, argv + argc));
+    DbCloseAll();
   } catch (const std::exception& e) {
     error_line(std::string("udf: ") + e.what());
   } catch (...) {
     error_line("udf: an unexpected failure");
   }
-  return kExitBadInput;
+  return finish_stdout(status);
 }

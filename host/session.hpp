@@ -108,8 +108,11 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 // plausible typo.
 std::string nearest_of(std::string_view word, const std::vector<std::string>& candidates);
 
+// The text with every byte that is neither printable nor part of UTF-8
+// text shown as \xNN (a tab as \t); line breaks stay.
+std::string escaped(std::string_view text);
 // Writes stdout's pending bytes before a line goes to stderr, so the two
-// interleave as they happened.
+// interleave as they happened; the text is escaped.
 void error_line(std::string_view text);
 
 }  // namespace udf::host

@@ -24,14 +24,20 @@ check '"cba"' UDF_GetReversedString '"abc"'
 check '"00FF"' UDF_Char2Hex x00FF
 check '-15' UDF_Hex2Dec G1
 check '"a__b"' InsertUnderscore '  a  b '
+# One rule for every word: a number's or a date's form makes a number or a
+# date, anything else is a string.
+check '10' UDF_Hex2Dec 0A
+check '1' dummy 1E5
 
 # Usage errors: status 2 and a message that says what is accepted.
 "${udf[@]}" call NoSuchFunction >/dev/null 2>&1
 [ $? -eq 2 ] || { echo "FAIL: unknown function should exit 2"; fail=1; }
 msg=$("${udf[@]}" call dumy 2>&1)
 case "$msg" in *"did you mean dummy"*) ;; *) echo "FAIL: no suggestion: $msg"; fail=1 ;; esac
-"${udf[@]}" call UDF_Char2Hex 'x"ABC"' >/dev/null 2>&1
-[ $? -eq 2 ] || { echo "FAIL: bad literal should exit 2"; fail=1; }
+for bad in 'x"ABC"' 0d20240230 0d20241301 '"open'; do
+  "${udf[@]}" call UDF_Char2Hex "$bad" >/dev/null 2>&1
+  [ $? -eq 2 ] || { echo "FAIL: bad literal $bad should exit 2"; fail=1; }
+done
 raw=$("${udf[@]}" call --raw UDF_Char2Hex '"A"')
 [ "$raw" = "41" ] || { echo "FAIL: --raw gave '$raw'"; fail=1; }
 

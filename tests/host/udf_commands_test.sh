@@ -15,8 +15,8 @@ t=$fx/host_dates.dbf
 # udf.exe under Wine: Windows says "Path not found" for a missing folder, and
 # a mapped path keeps the case it is written in (the file system ignores it).
 case "${udf[${#udf[@]} - 1]}" in
-  *.exe) no_folder="Path not found" deceased=Deceased ;;
-  *) no_folder="File not found" deceased=DECEASED ;;
+  *.exe) no_folder="Path not found" deceased=Deceased os_drives=1 ;;
+  *) no_folder="File not found" deceased=DECEASED os_drives=0 ;;
 esac
 
 # run ARGS...: status, and stdout and stderr in files.
@@ -69,6 +69,13 @@ expect 0 "\"DIED\",\"BORN\"\r\n\"20000101\",\"20240315\"\r\n\"10320100\",\"00000
 mkdir -p "$tmp/o"
 expect 0 '' dates "$t" BORN DIED -o "$tmp/o/dates.csv"
 printf "$dates" | cmp -s - "$tmp/o/dates.csv" || { label="dates -o"; bad "file differs"; }
+# Again over the file just written: replaced whole, nothing else left.
+expect 0 '' dates "$t" BORN DIED -o "$tmp/o/dates.csv"
+printf "$dates" | cmp -s - "$tmp/o/dates.csv" || { label="dates -o again"; bad "file differs"; }
+cp "$t" "$tmp/o/in.dbf"
+refuse "in.dbf: is an input of this command; nothing written" dates "$tmp/o/in.dbf" BORN -o "$tmp/o/in.dbf"
+cmp -s "$t" "$tmp/o/in.dbf" || { label="dates -o its input"; bad "the input changed"; }
+rm "$tmp/o/in.dbf"
 
 # The same dates as UnPack3Bytes2Date gives them, record by record.
 for r in 1 2 3 4; do
@@ -111,6 +118,52 @@ refuse "record 0 is out of range" memo "$t" NOTES --record 0
 refuse "nodbv.DBV: cannot open the memo file: File not found" memo "$tmp/nodbv.dbf" NOTES
 [ -z "$(ls -A "$tmp/o" | grep -v -e '^dates.csv$' -e '^memo.csv$')" ] ||
   { label="bad input"; bad "left files behind: $(ls -A "$tmp/o")"; }
+
+# --- faults once found: status, one line on stderr saying what ----------
+python3 -c "print('? '+'dummy('*10000+')'*10000)" >"$tmp/deep.prg"
+printf 'USE %s/missing.dbf\n? "still running"\n' "$tmp" >"$tmp/fails.prg"
+printf '\001\033\377 x\n' >"$tmp/bytes.prg"
+# A field name holding a quote, for the CSV header.
+python3 - "$t" "$tmp/quote.dbf" <<'PY'
+import sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+b[32:35] = b'I"D'
+open(sys.argv[2], 'wb').write(bytes(b))
+PY
+faults=(
+  "1|stdin:1:12008: syntax error: calls nested deeper than 2000 levels|shell <$tmp/deep.prg"
+  "1|$tmp: cannot run the script: Is a directory|shell $tmp"
+  "1|record -1 is out of range (the table has 4 records)|dump $t --record -1"
+  "1|record 4294967297 is out of range|dump $t --record 4294967297"
+  "1|record 0 is out of range|memo $t NOTES --record 0"
+  "2|--record takes a record number|memo $t NOTES --record 1e20"
+  "1|fails.prg:1: error: DBUSEAREA|shell $tmp/fails.prg"
+  "1|unknown command \\x01\\x1B\\xFF|shell $tmp/bytes.prg"
+  "1|D:\\X.DBF: drive D: is not mapped; map it with --drive D=DIR|struct D:\\X.DBF"
+  "1|D:\\X.DBF: drive D: is not mapped|call --use D:\\X.DBF dummy"
+  "1|$tmp/missing.dbf: cannot open: File not found|call --use $tmp/missing.dbf dummy"
+)
+for f in "${faults[@]}"; do
+  IFS='|' read -r want_status says args <<<"$f"
+  label="$args"
+  # On Windows a drive letter the runtime does not map is the OS's own.
+  [ "$os_drives" -eq 1 ] && [[ $says == *"not mapped"* ]] && continue
+  case $args in
+    *"<"*) "${udf[@]}" ${args%%<*} <"${args#*<}" >"$tmp/out" 2>"$tmp/err" ;;
+    # shellcheck disable=SC2086
+    *) "${udf[@]}" $args >"$tmp/out" 2>"$tmp/err" ;;
+  esac
+  status=$?
+  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status"
+  grep -qF -- "$says" "$tmp/err" || bad "stderr lacks '$says': $(cat -v "$tmp/err")"
+  n=$(grep -vc "^Try 'udf" "$tmp/err")
+  [ "$n" -eq 1 ] || bad "stderr is $n lines: $(cat -v "$tmp/err")"
+done
+label="a script whose command failed runs to its end"
+"${udf[@]}" shell "$tmp/fails.prg" 2>/dev/null | grep -qF '"still running"' || bad "it stopped"
+label="dates --header escapes a quote in a field name"
+run dates "$tmp/quote.dbf" 'I"D' BORN --header
+[ "$(head -n 1 "$tmp/out")" = $'"I""D","BORN"\r' ] || bad "header: $(head -n 1 "$tmp/out" | cat -v)"
 
 # --- export-deceased ----------------------------------------------------
 mkdir -p "$tmp/c"
@@ -172,9 +225,9 @@ grep -qF "script.prg:6:12: syntax error: unknown function Deleted" "$tmp/err" ||
   bad "stderr: $(cat "$tmp/err")"
 
 printf 'USE %s\nSELECT NOPE\nGO 2\n? RecNo(), Select()\nDISPLAY\nSET DECIMALS TO 3\nCLOSE ALL\nDISP STRU\nQUIT\n? 1\n' "$t" >"$tmp/script2.prg"
-label="shell errors go on"
+label="shell errors go on, and the script ends with 1"
 run shell "$tmp/script2.prg"
-[ "$status" -eq 0 ] || bad "status $status"
+[ "$status" -eq 1 ] || bad "status $status"
 printf '2 1\nRecord 2 of 4\n  ID     2\n  NAME   "Bob     "\n  BORN   x"808080"\n  DIED   "   "\n  NOTES  x"1B0000000000"\n' |
   cmp -s - "$tmp/out" || bad "stdout: $(cat "$tmp/out")"
 [ "$(wc -l <"$tmp/err")" -eq 2 ] && grep -q 'script2.prg:2: error: DBSELECTAREA' "$tmp/err" &&

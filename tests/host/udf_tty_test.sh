@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The interactive shell in a real terminal (tmux): the prompt, typed
-# commands, line editing (Up recalls the last line) and the history file.
+# commands, line editing (Up recalls the last line), Ctrl-C dropping the
+# line being typed, and the history file.
 #   udf_tty_test.sh UDF TABLE
 # Skips (77) where tmux is not installed.
 set -u
@@ -40,6 +41,13 @@ type_line 'GO 2'
 tmux -L "$sock" send-keys -t udf Up Up Enter
 type_line '? RecNo() + 1'
 wait_for "syntax error at column 11"
+# Ctrl-C drops the line being typed and the prompt comes back.
+tmux -L "$sock" send-keys -t udf -l '? "never run"'
+tmux -L "$sock" send-keys -t udf C-c
+type_line '? "after Ctrl-C"'
+wait_for '"after Ctrl-C"'
+screen | grep -qF '"never run"' && screen | grep -F '"never run"' | grep -qv '? "never run"' &&
+  { echo "FAIL: the interrupted line ran"; screen; exit 1; }
 type_line 'quit'
 wait_for "udf-exited-0"
 [ "$(screen | grep -cF '4 "20160101"')" -eq 2 ] || { echo "FAIL: Up did not recall the ? line"; screen; exit 1; }
