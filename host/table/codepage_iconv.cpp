@@ -48,6 +48,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 ConverterPtr open_converter(std::string_view name, uint32_t number) {
   const iconv_t cd = iconv_open("UTF-8", iconv_name(name, number).c_str());
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open fails with (iconv_t)-1
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   return ConverterPtr(new Converter{cd});
 }

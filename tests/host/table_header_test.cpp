@@ -33,7 +33,7 @@ Opened open_fixture(const std::string& name) {
 }
 
 TEST(TableHeader, FixturesOfEachDialect) {
-  struct Case {
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
     const char* file;
     uint8_t version;
     const char* dialect;

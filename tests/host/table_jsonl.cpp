@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   StdoutSink sink;
   const std::vector<Column> columns = field_columns(h, *decoder);
   std::vector<std::string> names;
+  names.reserve(columns.size());
   for (const Column& c : columns) names.push_back(c.name);
   RecordWriter named(Format::JsonLines, sink, *decoder, names);
   const ExportResult r = export_records(

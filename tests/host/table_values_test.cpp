@@ -25,7 +25,7 @@ std::string dbl(double d) {
 std::string stamp(uint32_t day, uint32_t msec) { return le(day, 4) + le(msec, 4); }
 
 TEST(TableValues, EachTypeAsDbfreadReadsIt) {
-  struct Case {
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
     char type;
     std::string bytes;
     Kind kind;
