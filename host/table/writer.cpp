@@ -9,7 +9,9 @@ bool csv_needs_quotes(std::string_view s) {
   return s.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-void csv_field(std::string_view s, std::string& out) {
+}  // namespace
+
+void append_csv_field(std::string_view s, std::string& out) {
   if (!csv_needs_quotes(s)) {
     out += s;
     return;
@@ -25,7 +27,7 @@ void csv_field(std::string_view s, std::string& out) {
   out += '"';
 }
 
-void json_escaped(std::string_view s, std::string& out) {
+void append_json_string(std::string_view s, std::string& out) {
   static constexpr char kDigits[] = "0123456789abcdef";
   out += '"';
   std::size_t start = 0;
@@ -58,22 +60,20 @@ void json_escaped(std::string_view s, std::string& out) {
   out += '"';
 }
 
-}  // namespace
-
 RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder,
                            std::vector<std::string> names)
     : format_(format), sink_(sink), decoder_(decoder), names_(std::move(names)) {
   if (format_ == Format::Csv) {
     for (std::size_t i = 0; i < names_.size(); ++i) {
       if (i > 0) buf_ += ',';
-      csv_field(names_[i], buf_);
+      append_csv_field(names_[i], buf_);
     }
     buf_ += "\r\n";
     return;
   }
   for (std::string& n : names_) {
     std::string quoted;
-    json_escaped(n, quoted);
+    append_json_string(n, quoted);
     n = quoted + ':';
   }
   if (format_ == Format::Json) buf_ += '[';
@@ -118,9 +118,9 @@ void RecordWriter::text(std::string_view bytes) {
   decoded_.clear();
   decoder_.append(bytes, decoded_);
   if (format_ == Format::Csv) {
-    csv_field(decoded_, buf_);
+    append_csv_field(decoded_, buf_);
   } else {
-    json_escaped(decoded_, buf_);
+    append_json_string(decoded_, buf_);
   }
 }
 

@@ -30,6 +30,12 @@ class StringSink : public Sink {
 
 enum class Format : uint8_t { Csv, JsonLines, Json };
 
+// RFC 4180: the text as is, or in double quotes (quotes doubled) when it
+// holds a comma, a quote or a line break.
+void append_csv_field(std::string_view text, std::string& out);
+// A JSON string: quotes, backslashes and control characters escaped.
+void append_json_string(std::string_view utf8, std::string& out);
+
 class RecordWriter {
  public:
   // `names` are the columns' names in UTF-8; text values are decoded by
