@@ -191,9 +191,11 @@ bool julian_date_time(uint32_t day, uint32_t msec, std::string& out) {
 
 void currency_text(int64_t units, std::string& out) {
   const uint64_t mag = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
-  char frac[8];
-  std::snprintf(frac, sizeof frac, "%04u", static_cast<unsigned>(mag % 10000));
-  out.assign(units < 0 ? "-" : "").append(std::to_string(mag / 10000)).append(".").append(frac);
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "%s%llu.%04u", units < 0 ? "-" : "",
+                              static_cast<unsigned long long>(mag / 10000),
+                              static_cast<unsigned>(mag % 10000));
+  out.assign(buf, static_cast<std::size_t>(n));
 }
 
 void hex_text(std::string_view b, std::string& out) {
