@@ -20,15 +20,6 @@ constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 // A field narrower than three bytes lets the read run on into what follows.
 constexpr std::size_t kDateBytes = 3;
 
-// _Bytes2Date(UDF_GetHexaAndBits(V, .F.)) through the library.
-std::string library_date_text(Session& s, uint32_t v) {
-  const RtUsual number = rt_long(static_cast<int32_t>(v));
-  const RtUsual no = rt_logic(0);
-  const udf::rt::Value bits = s.call_export("UDF_GetHexaAndBits", {number, no});
-  const udf::rt::Value text = s.call_export("_Bytes2Date", {bits.get()});
-  return std::string(udf::rt::as_string(text.ptr()));
-}
-
 // Reads count bytes, or to the end of the file; the rest is zero bytes.
 void read_block(RtHandle file, char* to, std::size_t count, int64_t at) {
   const uint32_t got = rt_read_at(file, to, static_cast<uint32_t>(count), at);

@@ -13,6 +13,8 @@
 #endif
 
 #include "host/commands.hpp"
+#include "host/export.hpp"
+#include "host/struct_view.hpp"
 
 namespace {
 
@@ -51,9 +53,13 @@ Exit status: 0 when the call ran, 1 when a table did not open, 2 on a usage
 error or an unknown function.)";
 
 constexpr const char* kStructFooter =
-    R"(Shows version, record count, header size, record size, ANSI flag, and each
+    R"(Shows the version byte and the dialect it stands for, the date of the last
+update, the language-driver byte and its code page, the ANSI flag, the record
+count and how many records are deleted, header and record size, the file size
+against the size the header implies (a file that ends inside a record: how
+many whole records it holds), the memo files beside the table, and each
 field's name, type, width, decimals and offset in the record (byte 0 is the
-deletion flag).
+deletion flag). --json gives the same as one JSON object.
 
 Example:
   udf struct --drive C=/srv/dbf 'C:\DATA\CUST.DBF')";
@@ -111,6 +117,24 @@ the output could not be created or written, or a read of the input failed.
 
 Example:
   udf export-deceased --drive C=/srv/dbf)";
+
+constexpr const char* kTableExportFooter =
+    R"(Writes the records of a table, each field by its type: C and V as text
+(trailing blanks removed), N and F as numbers, D as ISO dates, L as true or
+false, I and + as integers, B and O as doubles, Y as currency with four
+decimals, T and @ as date and time, any other type as hex. Text is decoded to
+UTF-8 from the code page the table's language-driver byte names (437 when it
+names none); --encoding names another, --raw keeps the bytes. Fields named by
+--dates are shown as packed dates (the text UnPack3Bytes2Date gives). CSV
+follows RFC 4180: a header row, CR LF, quotes only where needed; null is an
+empty field. Deleted records are left out unless --deleted says otherwise.
+When the file ends inside a record, the whole records are written and one
+warning names the file.
+
+Examples:
+  udf export tests/fixtures/table_cp850.dbf
+  udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno
+  udf export tests/fixtures/host_dates.dbf --fields NAME,BORN --dates BORN -o born.csv)";
 
 int usage_error(std::string_view message, std::string_view command) {
   error_line("udf: " + std::string(message) + "\nTry 'udf " + std::string(command) +
@@ -213,6 +237,8 @@ int run(int argc, char** argv) {
   CLI::App* strct = app.add_subcommand("struct", "Show a table's header and fields");
   std::string table;
   strct->add_option("TABLE", table, "the DBF table")->required();
+  bool struct_json = false;
+  strct->add_flag("--json", struct_json, "one JSON object, for scripts");
   add_drives(strct, drives);
   strct->footer(kStructFooter);
 
@@ -230,6 +256,31 @@ int run(int argc, char** argv) {
       ->type_name("A,B");
   add_drives(dump, drives);
   dump->footer(kDumpFooter);
+
+  CLI::App* texp = app.add_subcommand("export", "Write every record, each field by its type");
+  ExportArgs ea;
+  texp->add_option("TABLE", ea.table, "the DBF table")->required();
+  texp->add_option("-o,--output", ea.output, "write to FILE, '-' for standard output (the default)")
+      ->type_name("FILE");
+  texp->add_option("--format", ea.format, "csv (the default), jsonl or json")
+      ->check(CLI::IsMember({"csv", "jsonl", "json"}));
+  texp->add_option("--fields", ea.fields, "only these fields, in this order")
+      ->delimiter(',')
+      ->type_name("A,B");
+  texp->add_option("--dates", ea.dates, "these fields as packed dates")
+      ->delimiter(',')
+      ->type_name("F,...");
+  texp->add_option("--deleted", ea.deleted, "skip (the default), only or all")
+      ->check(CLI::IsMember({"skip", "only", "all"}));
+  texp->add_option("--from", ea.from, "the first record (from 1)")->type_name("N");
+  texp->add_option("--to", ea.to, "the last record")->type_name("M");
+  texp->add_flag("--recno", ea.recno, "first a column of record numbers");
+  texp->add_option("--encoding", ea.encoding, "the code page of the text (e.g. 1252, cp850)")
+      ->type_name("NAME");
+  texp->add_flag("--raw", ea.raw, "text as its bytes, not decoded");
+  add_drives(texp, drives);
+  add_lib(texp);
+  texp->footer(kTableExportFooter);
 
   CLI::App* dates = app.add_subcommand("dates", "Write the packed dates of every record as CSV");
   DatesArgs dates_args;
@@ -332,9 +383,10 @@ int run(int argc, char** argv) {
       const bool given = (*dump ? d_rec : m_rec)->count() > 0;
       if (given) (*dump ? dump_args.record : memo_args.record) = static_cast<uint32_t>(record);
     }
-    if (*strct) status = run_struct(ctx, table);
+    if (*strct) status = show_structure(ctx, table, struct_json);
     if (*dump) status = run_dump(ctx, dump_args);
     if (*dates) status = run_dates(ctx, dates_args);
+    if (*texp) status = run_export(ctx, ea);
     if (*memo) status = run_memo(ctx, memo_args);
     if (*shell) status = run_shell(ctx, script);
     if (*demo) status = run_demo(ctx, argv[0]);

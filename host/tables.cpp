@@ -84,21 +84,6 @@ CommandTable::CommandTable(Context& ctx, const std::string& path) : previous_(rt
   const ErrorHandler::Capture capture(ctx.errors);
   area_ = DbUseArea(path.c_str(), nullptr);
   if (area_ == 0) why_ = open_failure(capture.errors());
-  if (area_ != 0) {
-    // A header that promises more records than the file holds is no table.
-    const Value handle(DbInfo(RT_DBI_FILEHANDLE));
-    const int64_t size = rt_file_size(reinterpret_cast<RtHandle>(rt_as_ptr(handle.ptr())));
-    const Value header(DbInfo(RT_DBI_HEADERSIZE));
-    const Value recsize(DbRecordInfo(RT_DBRI_RECSIZE));
-    const uint64_t need = static_cast<uint64_t>(rt_as_long(header.ptr())) +
-                          static_cast<uint64_t>(RecCount()) * rt_as_long(recsize.ptr());
-    if (size >= 0 && static_cast<uint64_t>(size) < need) {
-      why_ = "not a table: the file ends before its last record (" + std::to_string(size) + " of " +
-             std::to_string(need) + " bytes)";
-      DbCloseArea();
-      area_ = 0;
-    }
-  }
 }
 
 CommandTable::~CommandTable() {

@@ -4,8 +4,9 @@ the same files: every field of every record, deleted ones apart.
 
     check_dbfread.py COMMAND... -- TABLE_OR_DIR...
 
-COMMAND TABLE skip|only must print the records, live or deleted, as JSON
-Lines. Exit status 77 (skipped) without dbfread. A table whose file ends
+COMMAND, with {table} and {deleted} replaced by a table and "skip" or
+"only" (appended when it names neither), must print the records, live or
+deleted, as JSON Lines. Exit status 77 (skipped) without dbfread. A table whose file ends
 inside a record is compared over its whole records; bytes a code page
 lacks are U+FFFD on both sides. Memo fields are left
 out: dbfread reads memo files, the command shows the pointer bytes.
@@ -71,10 +72,17 @@ def same(theirs, ours):
     return ours == theirs
 
 
+def command_for(command, path, which):
+    if not any("{table}" in w for w in command):
+        return command + [path, which]
+    return [w.replace("{table}", path).replace("{deleted}", which) for w in command]
+
+
 def check(command, path, tmp):
     whole = whole_copy(path, tmp)
     if whole is None:
-        refused = subprocess.run(command + [path, "skip"], capture_output=True, check=False)
+        refused = subprocess.run(command_for(command, path, "skip"), capture_output=True,
+                                 check=False)
         if refused.returncode != 1:
             print(f"{path}: no table, yet status {refused.returncode}")
             return 1
@@ -83,7 +91,7 @@ def check(command, path, tmp):
     kinds = {f.name: f.type for f in table.fields}
     faults = 0
     for which, records in (("skip", list(table.records)), ("only", list(table.deleted))):
-        run = subprocess.run(command + [path, which], capture_output=True, check=False)
+        run = subprocess.run(command_for(command, path, which), capture_output=True, check=False)
         if run.returncode != 0:
             print(f"{path}: {which}: status {run.returncode}: {run.stderr.decode()}")
             return 1

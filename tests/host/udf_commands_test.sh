@@ -52,7 +52,7 @@ refuse() {
 }
 
 # --- struct, dump -------------------------------------------------------
-expect 0 "Table        $t\nVersion      3\nRecords      4\nHeader size  193\nRecord size  24\nANSI         .F.\n\nField       Type Width Dec Offset\nID          N        3   0      1\nNAME        C        8   0      4\nBORN        C        3   0     12\nDIED        C        3   0     15\nNOTES       C        6   0     18\n" \
+expect 0 "Table         $t\nVersion       0x03  dBASE III, no memo\nLast update   2024-03-15\nCode page     0x01  437 (U.S. MS-DOS)\nANSI          .F.\nRecords       4 (1 deleted)\nHeader size   193\nRecord size   24\nFile size     290 bytes, as the header implies, and an end-of-file byte\nMemo files    host_dates.dbv\n\nField       Type Width Dec Offset\nID          N        3   0      1\nNAME        C        8   0      4\nBORN        C        3   0     12\nDIED        C        3   0     15\nNOTES       C        6   0     18\n" \
   struct "$t"
 expect 0 'Record 2 of 4\n  ID     N   3  202032            2\n  NAME   C   8  426F622020202020  "Bob     "\n  BORN   C   3  808080            x"808080"\n  DIED   C   3  202020            "   "\n  NOTES  C   6  1B0000000000      x"1B0000000000"\n' \
   dump "$t" --record 2
@@ -91,7 +91,7 @@ printf '1,"Hello"\r\n2,"He said ""hi"", then\r\nleft."\r\n3,""\r\n4,""\r\n' |
 # --- bad input: one line naming the file, status 1, no output file --------
 cp "$fx/host_dates.dbf" "$tmp/nodbv.dbf"
 for cmd in "struct" "dump" "dates @ BORN -o $tmp/o/x.csv" "memo @ NOTES --all -o $tmp/o/x.csv"; do
-  for file in "$tmp/missing.dbf" "$fx/host_notatable.dbf" "$fx/host_truncated.dbf"; do
+  for file in "$tmp/missing.dbf" "$fx/host_notatable.dbf"; do
     case $file in
       *missing*) says="File not found" ;;
       *) says="not a table" ;;

@@ -1,0 +1,57 @@
+// udf export: every record of a table, each field by its type, as CSV, JSON
+// Lines or JSON; named fields decoded as packed dates or DBV memos by the
+// library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/commands.hpp"
+#include "host/date_texts.hpp"
+#include "host/table/export.hpp"
+#include "host/table_source.hpp"
+
+namespace udf::host {
+
+struct ExportArgs {
+  std::string table;
+  std::string output;  // "" or "-": standard output
+  std::string format = "csv";
+  std::vector<std::string> fields;  // empty: all
+  std::vector<std::string> dates;
+  std::vector<std::string> memos;
+  std::string deleted = "skip";
+  uint32_t from = 1;
+  uint32_t to = UINT32_MAX;
+  bool recno = false;
+  std::string encoding;
+  bool raw = false;
+};
+
+// The parsed --deleted, --format: false for a word that is none of them.
+bool parse_deleted(std::string_view word, table::Deleted& out);
+bool parse_format(std::string_view word, table::Format& out);
+
+// The decoder for the table's text, by --encoding, --raw or the table's
+// language driver; nullopt with `why` when the code page is unknown here.
+std::optional<table::TextDecoder> text_decoder(const table::Header& h, const std::string& encoding,
+                                               bool raw, std::string& why);
+
+// The columns of an export: the fields named (all when none), a packed date
+// or memo column in place of each field so named, the record number first
+// when asked. `why` names an unknown field.
+struct ColumnPlan {
+  std::vector<table::Column> columns;
+  std::vector<std::string> names;
+  std::unique_ptr<PackedDateTexts> dates;  // what the date columns ask
+};
+bool plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
+                  const table::TextDecoder& decoder, ColumnPlan& plan, std::string& why);
+
+int run_export(Context& ctx, const ExportArgs& a);
+
+}  // namespace udf::host
