@@ -1,5 +1,5 @@
-// The udf commands, each a function of its parsed arguments that returns
-// the exit status: 0 done, 1 bad input (one line on stderr), 2 usage.
+// What udf's commands share: the exit statuses (0 done, 1 bad input with
+// one line on stderr, 2 usage), the library, opening tables, fields.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,11 @@ struct FieldInfo {
 };
 std::vector<FieldInfo> current_fields();
 
+// Opens a table in the lowest free work area and makes it current; `area`
+// is set. Empty, or one line that says why the file is not usable.
+std::string open_table(Context& ctx, const std::string& path, const std::string& alias,
+                       uint32_t& area);
+
 // Opens a table for one command in a free work area and closes it again,
 // putting back the area that was current. On failure `why` says what is
 // wrong with the file, and nothing stays open.
@@ -77,57 +82,10 @@ void print_structure(std::FILE* out, std::string_view title);
 enum class Bytes : uint8_t { None, Hex, Bits };
 void print_record(std::FILE* out, const std::vector<FieldInfo>& fields, Bytes bytes);
 
-int run_struct(Context& ctx, const std::string& table);
-
-struct DumpArgs {
-  std::string table;
-  std::optional<uint32_t> record;
-  bool all = false;
-  bool bits = false;
-  std::vector<std::string> fields;
-};
-int run_dump(Context& ctx, const DumpArgs& a);
-
-struct DatesArgs {
-  std::string table;
-  std::vector<std::string> fields;
-  std::string output;  // empty: standard output
-  bool header = false;
-};
-int run_dates(Context& ctx, const DatesArgs& a);
-
-struct MemoArgs {
-  std::string table;
-  std::string field;
-  std::optional<uint32_t> record;
-  bool all = false;
-  std::string output;  // empty: standard output
-};
-int run_memo(Context& ctx, const MemoArgs& a);
-
-int run_export_deceased(Context& ctx);
-
-// `udf call`: the options in the order given, then FUNCTION and its
-// literal arguments.
-struct CallStep {
-  enum class Kind : uint8_t { Drive, Use, Select, Goto } kind;
-  std::string value;
-};
-struct CallArgs {
-  std::vector<CallStep> steps;
-  bool raw = false;
-  std::vector<std::string> words;  // FUNCTION ARG...
-};
-int run_call(Context& ctx, const CallArgs& a);
-
 // An area as the user writes it: a number, or a letter or alias.
 RtUsual area_value(std::string_view s);
 
-// SCRIPT empty: standard input, interactive when it is a terminal.
-int run_shell(Context& ctx, const std::string& script);
 // The lines of `text` as a script named `name`.
 int run_shell_text(Context& ctx, const std::string& name, const std::string& text);
-
-int run_demo(Context& ctx, const std::string& program);
 
 }  // namespace udf::host

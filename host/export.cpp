@@ -14,11 +14,11 @@ namespace {
 
 class OutputSink : public table::Sink {
  public:
-  explicit OutputSink(AtomicOutput& out) : out_(out) {}
-  bool write(std::string_view bytes) override { return out_.write(bytes.data(), bytes.size()); }
+  explicit OutputSink(Output& out) : out_(out) {}
+  bool write(std::string_view bytes) override { return out_.write(bytes); }
 
  private:
-  AtomicOutput& out_;
+  Output& out_;
 };
 
 // Resolves names to the header's fields, in the order given.
@@ -97,7 +97,7 @@ bool plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
   for (const table::Field* f : dates) {
     if (!contains(shown, f)) shown.push_back(f);
   }
-  if (a.recno) {
+  if (a.selection.recno) {
     table::Column c;
     c.name = "recno";
     c.recno = true;
@@ -118,18 +118,16 @@ bool plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
     plan.names.push_back(c.name);
     plan.columns.push_back(std::move(c));
   }
-  if (a.recno) plan.names.insert(plan.names.begin(), "recno");
+  if (a.selection.recno) plan.names.insert(plan.names.begin(), "recno");
   return true;
 }
 
 int run_export(Context& ctx, const ExportArgs& a) {
-  table::Selection sel;
+  table::Selection sel{table::Deleted::All, a.selection.from, a.selection.to};
   table::Format format{};
-  if (!parse_deleted(a.deleted, sel.deleted) || !parse_format(a.format, format)) {
+  if (!parse_deleted(a.selection.deleted, sel.deleted) || !parse_format(a.format, format)) {
     return bad_input(a.table, "unknown --deleted or --format word");
   }
-  sel.from = a.from;
-  sel.to = a.to;
   const CommandTable ct(ctx, a.table);
   if (!ct.ok()) return bad_input(a.table, ct.why());
   StreamTable t;
@@ -147,11 +145,10 @@ int run_export(Context& ctx, const ExportArgs& a) {
   }
   ColumnPlan plan;
   if (!plan_columns(ctx, a, t, *decoder, plan, why)) return bad_input(a.table, why);
+  std::vector<std::string> inputs{os_path(a.table)};
+  Output out(a.output);
+  if (why = out.open(inputs); !why.empty()) return bad_input(out.name(), why);
   warn_if_truncated(a.table, t);
-
-  const std::string target = a.output.empty() || a.output == "-" ? std::string() : a.output;
-  AtomicOutput out(target);
-  if (why = out.open(); !why.empty()) return bad_input(a.output, why);
   OutputSink sink(out);
   table::RecordWriter writer(format, sink, *decoder, plan.names);
   RuntimeSource source(t.handle);
@@ -160,9 +157,7 @@ int run_export(Context& ctx, const ExportArgs& a) {
       table::export_records(source, t.header, t.whole_records, sel, plan.columns, writer,
                             [&progress](uint32_t recno) { progress.update(recno); });
   if (!r.read_ok) return bad_input(a.table, "cannot read: " + errno_text(FError()));
-  const std::string name = target.empty() ? "standard output" : target;
-  if (!r.write_ok) return bad_input(name, "cannot write: " + errno_text(errno));
-  if (why = out.commit(); !why.empty()) return bad_input(name, "cannot write: " + why);
+  if (!r.write_ok || !out.commit()) return bad_input(out.name(), out.why());
   return kExitOk;
 }
 

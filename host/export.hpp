@@ -12,6 +12,7 @@
 
 #include "host/commands.hpp"
 #include "host/date_texts.hpp"
+#include "host/record_job.hpp"
 #include "host/table/export.hpp"
 #include "host/table_source.hpp"
 
@@ -24,10 +25,7 @@ struct ExportArgs {
   std::vector<std::string> fields;  // empty: all
   std::vector<std::string> dates;
   std::vector<std::string> memos;
-  std::string deleted = "skip";
-  uint32_t from = 1;
-  uint32_t to = UINT32_MAX;
-  bool recno = false;
+  SelectionArgs selection{"skip"};
   std::string encoding;
   bool raw = false;
 };

@@ -1,6 +1,7 @@
 #include "host/expr.hpp"
 
 #include <cctype>
+#include <string>
 
 #include "host/literal.hpp"
 
@@ -125,9 +126,13 @@ class Parser {
       return fail(
           at, "expected '(' after " + std::string(name) + ": an expression is a literal or a call");
     }
+    if (depth_ >= kMaxNesting) {
+      return fail(i_, "calls nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
     ++i_;
     e.kind = Expr::Kind::Call;
     e.name = std::string(name);
+    const Nested nested(depth_);
     skip_blanks();
     if (i_ < s_.size() && s_[i_] == ')') {
       ++i_;
@@ -148,9 +153,22 @@ class Parser {
     }
   }
 
+  // Counts the calls open around the one being parsed.
+  class Nested {
+   public:
+    explicit Nested(std::size_t& depth) : depth_(++depth) {}
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    ~Nested() { --depth_; }
+
+   private:
+    std::size_t& depth_;
+  };
+
   std::string_view s_;
   SyntaxError& error_;
   std::size_t i_ = 0;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace

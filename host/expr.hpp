@@ -23,6 +23,9 @@ struct Expr {
   std::vector<Expr> args;  // Call
 };
 
+// Calls nest at most this deep; deeper is a syntax error, not a crash.
+inline constexpr std::size_t kMaxNesting = 2000;
+
 struct SyntaxError {
   std::size_t column = 0;  // from 1
   std::string message;

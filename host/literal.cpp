@@ -12,6 +12,24 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+bool is_name(std::string_view s) {
+  const auto letter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  };
+  if (s.empty() || !letter(s[0])) return false;
+  for (const char c : s) {
+    if (!letter(c) && !is_digit(c)) return false;
+  }
+  return true;
+}
+
+bool is_calendar_date(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month != 2 || day < 29 || leap;
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -104,12 +122,39 @@ ParseResult parse_date(std::string_view t) {
     if (!is_digit(c)) return fail("a date is 0dYYYYMMDD, eight digits");
     n = n * 10 + (c - '0');
   }
-  const int month = n / 100 % 100;
-  const int day = n % 100;
-  if (n != 0 && (month < 1 || month > 12 || day < 1 || day > 31)) {
+  if (n != 0 && !is_calendar_date(n / 10000, n / 100 % 100, n % 100)) {
     return fail("not a calendar date (0d00000000 is the empty date)");
   }
   return ok(rt_date(n));
+}
+
+// The shape of a number: [+-]digits[.digits][e[+-]digits], digits on at
+// least one side of the point.
+bool number_shaped(std::string_view t) {
+  std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+  std::size_t digits = 0;
+  while (i < t.size() && is_digit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && is_digit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    const std::size_t from = i;
+    while (i < t.size() && is_digit(t[i])) ++i;
+    if (i == from) return false;
+  }
+  return i == t.size();
+}
+
+bool date_shaped(std::string_view t) {
+  if (t.size() != 10 || t[0] != '0' || (t[1] != 'd' && t[1] != 'D')) return false;
+  for (std::size_t i = 2; i < t.size(); ++i) {
+    if (!is_digit(t[i])) return false;
+  }
+  return true;
 }
 
 bool printable(const RtUsual& v) {
@@ -127,6 +172,8 @@ std::string format_float(double d, int decimals) {
   const int n = std::snprintf(nullptr, 0, "%.*f", places, d);
   std::string out(static_cast<std::size_t>(n), '\0');
   std::snprintf(out.data(), out.size() + 1, "%.*f", places, d);
+  // "-0" would read back as the whole number 0: print it as that.
+  if (out == "-0") return "0";
   return out;
 }
 
@@ -141,7 +188,7 @@ ParseResult parse_literal(std::string_view t) {
   if ((t[0] == 'x' || t[0] == 'X') && t.size() >= 2 && t[1] == '"') return parse_hex_string(t);
   if (t.size() >= 2 && t[0] == '0' && (t[1] == 'd' || t[1] == 'D')) return parse_date(t);
   if (t[0] == '#') {
-    if (t.size() == 1) return fail("#NAME needs a name");
+    if (!is_name(t.substr(1))) return fail("#NAME needs a name of letters, digits and _");
     const std::string name(t.substr(1));
     RtUsual sym = rt_symbol(name.c_str());
     if (sym.tag != RT_SYMBOL) return fail("the runtime could not intern the symbol");
@@ -157,11 +204,11 @@ ParseResult parse_argument(std::string_view t) {
     for (std::size_t i = 1; i < t.size(); ++i) hex = hex && hex_value(t[i]) >= 0;
     if (hex) return parse_hex_digits(t.substr(1));
   }
-  const bool starts_literal =
-      !t.empty() &&
-      (t[0] == '"' || t[0] == '\'' || t[0] == '#' || t[0] == '-' || t[0] == '+' || t[0] == '.' ||
-       is_digit(t[0]) || ((t[0] == 'x' || t[0] == 'X') && t.size() > 1 && t[1] == '"'));
-  if (starts_literal || t == "NIL" || t == "nil") return parse_literal(t);
+  const bool quoted = !t.empty() && (t[0] == '"' || t[0] == '\'' || t[0] == '#' ||
+                                     ((t[0] == 'x' || t[0] == 'X') && t.size() > 1 && t[1] == '"'));
+  const bool keyword =
+      t == "NIL" || t == "nil" || t == ".T." || t == ".t." || t == ".F." || t == ".f.";
+  if (quoted || keyword || number_shaped(t) || date_shaped(t)) return parse_literal(t);
   return ok(rt_string(t.data(), static_cast<uint32_t>(t.size())));
 }
 
@@ -229,6 +276,22 @@ std::string format_literal(const RtUsual& v) {
 std::string_view literal_forms() {
   return "NIL, .T., .F., 42, -7, 2.0, 0.00, 1e39, \"text\", 'text', x\"BFA0EF\", "
          "0d20240315, 0d00000000, #NAME";
+}
+
+std::string_view literal_rules() {
+  return R"(Literals, the same in udf call and in the shell:
+  NIL  .T.  .F.               nothing, true, false (any case)
+  42  -7  3000000000          a number; one past 32 bits becomes a float
+  2.0  0.00  1e39  -1.5e3     a float; its decimals are those written after
+                              the point, none with an exponent
+  0d20240315  0d00000000      a calendar date (0dYYYYMMDD), or the empty date
+  "text"  'text'              a string as it is between the quotes
+  x"BFA0EF"                   a string of these bytes (pairs of hex digits)
+  #NAME                       a symbol
+On the command line, where the shell has eaten the quotes, a word of none of
+these forms is the string of itself (G1, 0A, BORN), and x followed by pairs of
+hex digits (x00FF) is those bytes. A word that has a number's or a date's form
+is one: quote 1E5 or 0d20241301 to pass them as text.)";
 }
 
 }  // namespace udf::host

@@ -31,5 +31,7 @@ std::string format_literal(const RtUsual& value);
 
 // One line that lists the accepted literal forms, for usage messages.
 std::string_view literal_forms();
+// The rules, said once for every help text that needs them.
+std::string_view literal_rules();
 
 }  // namespace udf::host

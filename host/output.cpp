@@ -1,5 +1,6 @@
 #include "host/output.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -24,12 +25,12 @@ bool stderr_is_terminal() { return UDF_ISATTY(UDF_FILENO(stderr)) != 0; }
 bool stdin_is_terminal() { return UDF_ISATTY(UDF_FILENO(stdin)) != 0; }
 
 std::string errno_text(int code) {
-  return std::error_code(code, std::generic_category()).message();
+  return code == 0 ? std::string() : platform::os_error_text(code);
 }
 
 namespace {
 
-std::string random_suffix() {
+[[maybe_unused]] std::string random_suffix() {
   static std::mt19937_64 gen{std::random_device{}()};
   static constexpr char kAlpha[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string s(8, 'x');
@@ -39,59 +40,93 @@ std::string random_suffix() {
 
 }  // namespace
 
-AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {}
+namespace {
 
-AtomicOutput::~AtomicOutput() {
-  if (file_ != nullptr && file_ != stdout) std::fclose(file_);
-  if (!temp_.empty()) {
-    std::error_code ec;
-    fs::remove(temp_, ec);
-  }
-}
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr int kMaxLinks = 40;
 
-std::string AtomicOutput::open() {
-  if (path_.empty()) {
-    file_ = stdout;
-    return {};
-  }
-  const fs::path target(path_);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
-    std::string name = target.filename().string();
-    name.insert(0, 1, '.');
-    name += ".udf-";
-    name += random_suffix();
-    const fs::path temp = dir / name;
-    std::error_code ec;
-    if (fs::exists(temp, ec)) continue;
-    file_ = std::fopen(temp.string().c_str(), "wb");
-    if (file_ == nullptr) return errno_text(errno);
-    temp_ = temp;
-  }
-  if (file_ == nullptr) return "no free temporary name";
-  return {};
-}
+bool is_stdout(const std::string& path) { return path.empty() || path == "-"; }
 
-bool AtomicOutput::write(const void* bytes, std::size_t n) {
-  if (failed_ || file_ == nullptr) return false;
-  if (n != 0 && std::fwrite(bytes, 1, n, file_) != n) failed_ = true;
-  return !failed_;
-}
-
-std::string AtomicOutput::commit() {
-  if (file_ == stdout) {
-    file_ = nullptr;
-    return (std::fflush(stdout) != 0 || failed_) ? errno_text(errno) : std::string();
-  }
-  if (file_ == nullptr) return "not open";
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed_ || !closed) return errno_text(errno);
+// The path with every symbolic link on its last component followed; its
+// kind on the way.
+fs::path follow_links(fs::path p, std::string& why) {
   std::error_code ec;
-  fs::rename(temp_, path_, ec);
-  if (ec) return ec.message();
-  temp_.clear();
+  for (int n = 0; n < kMaxLinks; ++n) {
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  why = "too many levels of symbolic links";
   return {};
+}
+
+// Whether the output is one of the inputs: the same file by identity.
+bool is_an_input(const std::string& output, const std::vector<std::string>& inputs) {
+  const auto out = platform::file_identity(output);
+  if (!out) return false;
+  return std::any_of(inputs.begin(), inputs.end(), [&](const std::string& in) {
+    return !in.empty() && platform::file_identity(in) == out;
+  });
+}
+
+}  // namespace
+
+Output::Output(std::string path) : path_(std::move(path)) {}
+
+Output::~Output() = default;
+
+std::string Output::name() const { return is_stdout(path_) ? "standard output" : path_; }
+
+std::string Output::open(const std::vector<std::string>& inputs) {
+  file_ = std::make_unique<platform::OutFile>();
+  buffer_.resize(kBufferBytes);
+  if (is_stdout(path_)) {
+    std::fflush(stdout);
+    return errno_text(file_->open_stdout());
+  }
+  std::string why;
+  const fs::path target = follow_links(fs::path(path_), why);
+  if (!why.empty()) return why;
+  if (is_an_input(target.string(), inputs)) return "is an input of this command; nothing written";
+  std::error_code ec;
+  const fs::file_status st = fs::status(target, ec);
+  if (fs::is_directory(st)) return "is a directory";
+  const bool through =
+      platform::names_device(target.string()) || (fs::exists(st) && !fs::is_regular_file(st));
+  const int code =
+      through ? file_->open_through(target.string()) : file_->open_replacement(target.string());
+  return code == 0 ? std::string() : errno_text(code);
+}
+
+bool Output::flush() {
+  if (used_ == 0 || !why_.empty()) return why_.empty();
+  const int code = file_->write(buffer_.data(), used_);
+  used_ = 0;
+  if (code != 0) why_ = "cannot write: " + errno_text(code);
+  return why_.empty();
+}
+
+bool Output::write(const void* bytes, std::size_t n) {
+  if (!why_.empty() || !file_) return false;
+  if (used_ + n > buffer_.size()) {
+    if (!flush()) return false;
+    if (n >= buffer_.size()) {
+      const int code = file_->write(bytes, n);
+      if (code != 0) why_ = "cannot write: " + errno_text(code);
+      return why_.empty();
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes, n);
+  used_ += n;
+  return true;
+}
+
+bool Output::commit() {
+  if (!file_ || !flush()) return false;
+  const int code = file_->commit();
+  if (code != 0) why_ = "cannot write: " + errno_text(code);
+  return why_.empty();
 }
 
 TempDir::TempDir() {

@@ -1,40 +1,57 @@
 // The edges where udf meets the file system and the terminal: outputs that
-// appear whole or not at all, a temporary directory, a progress bar.
+// never destroy a file, a temporary directory, a progress bar.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/platform.hpp"
 
 namespace udf::host {
 
 bool stderr_is_terminal();
 bool stdin_is_terminal();
 
-// Writes to a temporary file beside `path` and renames it over `path` on
-// commit(); a file not committed is removed, so a failed run leaves no
-// partial output. An empty path means standard output, written directly.
-class AtomicOutput {
+// Where a command's output goes, safely whatever the path names:
+//  - "" or "-": standard output;
+//  - a device or a FIFO: written through, never replaced;
+//  - a symbolic link: its target, as below; the link stays;
+//  - a regular file, or none yet: a new file that takes the path's place in
+//    one step at commit(), with the old file's permission bits (and owner,
+//    for root); another hard link of the old file keeps the old contents.
+// An output that is the same file as an input is refused before anything
+// is written; one not committed leaves no file behind, whatever ends the
+// run. Writes are buffered; the first failure is kept for the message.
+class Output {
  public:
-  explicit AtomicOutput(std::string path);
-  AtomicOutput(const AtomicOutput&) = delete;
-  AtomicOutput& operator=(const AtomicOutput&) = delete;
-  ~AtomicOutput();
+  explicit Output(std::string path);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
 
-  // Opens the temporary file; the reason when it cannot.
-  [[nodiscard]] std::string open();
-  [[nodiscard]] std::FILE* file() const { return file_; }
+  // Empty when open, else why not (one line, without the name).
+  [[nodiscard]] std::string open(const std::vector<std::string>& inputs);
   bool write(const void* bytes, std::size_t n);
-  // Closes and renames; the reason when it cannot (the temp is removed).
-  [[nodiscard]] std::string commit();
+  bool write(std::string_view text) { return write(text.data(), text.size()); }
+  // Writes what is buffered and puts the file in place: false on failure.
+  bool commit();
+  // The output as messages name it, and why writing failed.
+  [[nodiscard]] std::string name() const;
+  [[nodiscard]] const std::string& why() const { return why_; }
 
  private:
+  bool flush();
   std::string path_;
-  std::filesystem::path temp_;
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
+  std::unique_ptr<platform::OutFile> file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  std::string why_;
 };
 
 // A new empty directory under the system's temporary directory, removed
@@ -70,6 +87,7 @@ class Progress {
   int last_ = -1;
 };
 
+// The message for an OS error code (errno, or GetLastError on Windows).
 std::string errno_text(int code);
 
 }  // namespace udf::host

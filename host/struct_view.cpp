@@ -6,19 +6,11 @@
 #include <memory>
 
 #include "host/output.hpp"
+#include "host/record_job.hpp"
 #include "host/table/describe.hpp"
 #include "host/table_source.hpp"
 
 namespace udf::host {
-namespace {
-
-std::string resolved(const std::string& path) {
-  const std::unique_ptr<char, void (*)(void*)> p(rt_resolve_path(path.c_str(), 1), rt_free);
-  return p ? std::string(p.get()) : path;
-}
-
-}  // namespace
-
 int show_structure(Context& ctx, const std::string& path, bool json) {
   const CommandTable ct(ctx, path);
   if (!ct.ok()) return bad_input(path, ct.why());
@@ -35,7 +27,7 @@ int show_structure(Context& ctx, const std::string& path, bool json) {
                                            {table::Deleted::Only, 1, UINT32_MAX},
                                            [&f](uint32_t, auto) { return ++f.deleted > 0; });
   if (!read) return bad_input(path, "cannot read: " + errno_text(FError()));
-  f.memo_files = table::memo_files_beside(resolved(path));
+  f.memo_files = table::memo_files_beside(os_path(path));
   std::string text;
   if (json) {
     auto names = table::TextDecoder::open(table::table_code_page(t.header.language_driver, {}));

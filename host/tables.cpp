@@ -26,7 +26,8 @@ int bad_input(std::string_view file, std::string_view what) {
 }
 
 bool map_drive(std::string_view mapping) {
-  if (mapping.size() < 3 || mapping[1] != '=' || !std::isalpha(static_cast<unsigned char>(mapping[0]))) {
+  if (mapping.size() < 3 || mapping[1] != '=' ||
+      !std::isalpha(static_cast<unsigned char>(mapping[0]))) {
     return false;
   }
   return rt_map_drive(mapping[0], std::string(mapping.substr(2)).c_str()) == 0;
@@ -54,8 +55,23 @@ std::vector<FieldInfo> current_fields() {
 
 namespace {
 
+// "D:..." on a drive with no mapping: what to do about it.
+std::string unmapped_drive(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':' || std::isalpha(static_cast<unsigned char>(path[0])) == 0) {
+    return {};
+  }
+  char* resolved = rt_resolve_path(path.c_str(), 0);
+  const bool mapped = resolved != nullptr;
+  rt_free(resolved);
+  if (mapped) return {};
+  const char d = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  return std::string("drive ") + d + ": is not mapped; map it with --drive " + d +
+         "=DIR (in the shell: SET DRIVE " + d + " TO DIR)";
+}
+
 // A raised DBUSEAREA error as the reason a file is not usable.
-std::string open_failure(const std::vector<RaisedError>& errors) {
+std::string open_failure(const std::string& path, const std::vector<RaisedError>& errors) {
+  if (std::string drive = unmapped_drive(path); !drive.empty()) return drive;
   if (errors.empty()) return "the table did not open";
   const RaisedError& e = errors.front();
   if (e.gencode == RT_EG_CORRUPT) return "not a table: " + e.description;
@@ -64,6 +80,11 @@ std::string open_failure(const std::vector<RaisedError>& errors) {
     return "cannot open: " + std::string(udf::rt::as_string(text.ptr()));
   }
   return e.description;
+}
+
+// A header that promises more records than the file holds is no table.
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string upper(std::string_view s) {
@@ -80,10 +101,17 @@ std::string field_list(const std::vector<FieldInfo>& fields) {
 
 }  // namespace
 
-CommandTable::CommandTable(Context& ctx, const std::string& path) : previous_(rt_select()) {
+std::string open_table(Context& ctx, const std::string& path, const std::string& alias,
+                       uint32_t& area) {
   const ErrorHandler::Capture capture(ctx.errors);
-  area_ = DbUseArea(path.c_str(), nullptr);
-  if (area_ == 0) why_ = open_failure(capture.errors());
+  area = DbUseArea(path.c_str(), alias.empty() ? nullptr : alias.c_str());
+  // A file that ends inside a record opens too: its whole records are
+  // what the commands read (they warn), the runtime reads the rest blank.
+  return area == 0 ? open_failure(path, capture.errors()) : std::string();
+}
+
+CommandTable::CommandTable(Context& ctx, const std::string& path) : previous_(rt_select()) {
+  why_ = open_table(ctx, path, "", area_);
 }
 
 CommandTable::~CommandTable() {
@@ -193,42 +221,12 @@ void print_record(std::FILE* out, const std::vector<FieldInfo>& fields, Bytes by
   }
 }
 
-int run_struct(Context& ctx, const std::string& table) {
-  const CommandTable t(ctx, table);
-  if (!t.ok()) return bad_input(table, t.why());
-  print_structure(stdout, table);
-  return kExitOk;
-}
-
-int run_dump(Context& ctx, const DumpArgs& a) {
-  const CommandTable t(ctx, a.table);
-  if (!t.ok()) return bad_input(a.table, t.why());
-  std::vector<FieldInfo> fields;
-  if (a.fields.empty()) {
-    fields = current_fields();
-  } else if (std::string why; !resolve_fields(a.fields, fields, why)) {
-    return bad_input(a.table, why);
+// An area as the user writes it: a number, or a letter or alias.
+RtUsual area_value(std::string_view s) {
+  if (all_digits(s) && s.size() > 1 && s.size() < 10) {
+    return rt_long(std::stoi(std::string(s)));
   }
-  const uint32_t count = RecCount();
-  const Bytes how = a.bits ? Bytes::Bits : Bytes::Hex;
-  if (a.all) {
-    if (count == 0) std::printf("No records.\n");
-    for (uint32_t r = 1; r <= count; ++r) {
-      if (r > 1) std::printf("\n");
-      DbGoto(r);
-      print_record(stdout, fields, how);
-    }
-    return kExitOk;
-  }
-  const uint32_t r = a.record.value_or(1);
-  if (r < 1 || r > count) {
-    return bad_input(a.table, "record " + std::to_string(r) + " is out of range (the table has " +
-                                  std::to_string(count) + " record" + (count == 1 ? "" : "s") +
-                                  ")");
-  }
-  DbGoto(r);
-  print_record(stdout, fields, how);
-  return kExitOk;
+  return rt_string(s.data(), static_cast<uint32_t>(s.size()));
 }
 
 }  // namespace udf::host

@@ -78,4 +78,24 @@ TEST(Expressions, ErrorsNameTheColumn) {
   }
 }
 
+// Nesting up to the limit parses; one more level, or ten thousand, is a
+// syntax error at the '(' that goes too deep.
+TEST(Expressions, NestingIsBounded) {
+  const auto nested = [](std::size_t depth) {
+    std::string line = "? ";
+    for (std::size_t i = 0; i < depth; ++i) line += "F(";
+    line += "1";
+    return line + std::string(depth, ')');
+  };
+  std::vector<Expr> out;
+  SyntaxError err;
+  EXPECT_TRUE(parse_expressions(nested(udf::host::kMaxNesting), 1, out, err)) << err.message;
+  for (const std::size_t depth : {udf::host::kMaxNesting + 1, std::size_t{10000}}) {
+    out.clear();
+    EXPECT_FALSE(parse_expressions(nested(depth), 1, out, err));
+    EXPECT_EQ(err.column, 3 + 2 * udf::host::kMaxNesting + 1);
+    EXPECT_NE(err.message.find("nested deeper than"), std::string::npos) << err.message;
+  }
+}
+
 }  // namespace

@@ -62,8 +62,8 @@ TEST(Literal, ExponentsCarryNoDecimalsAndKeepTheirValue) {
 }
 
 TEST(Literal, BadInputSaysWhatIsWrong) {
-  for (const char* t :
-       {"", "\"open", "x\"ABC\"", "x\"ZZ\"", "0d2024", "0d20241399", "1e", "abc", "#", "1.2.3"}) {
+  for (const char* t : {"", "\"open", "x\"ABC\"", "x\"ZZ\"", "0d2024", "0d20241399", "0d20240230",
+                        "0d20230229", "0d20240431", "1e", "abc", "#", "1.2.3"}) {
     auto r = parse_literal(t);
     EXPECT_FALSE(r.ok()) << "'" << t << "' parsed";
     rt_clear(&r.value);
@@ -74,17 +74,28 @@ TEST(Argument, BareWordsAreStringsAndBareHexIsBytes) {
   const struct {
     const char* in;
     const char* printed;
-  } cases[] = {{"G1", "\"G1\""},     {"  a b ", "\"  a b \""}, {"x00FF", "x\"00FF\""},
-               {"xABC", "\"xABC\""}, {"BORN", "\"BORN\""},     {"12", "12"},
-               {".T.", ".T."}};
+  } cases[] = {{"G1", "\"G1\""},
+               {"  a b ", "\"  a b \""},
+               {"x00FF", "x\"00FF\""},
+               {"xABC", "\"xABC\""},
+               {"BORN", "\"BORN\""},
+               {"12", "12"},
+               {".T.", ".T."},
+               {"0A", "\"0A\""},
+               {"1.2.3", "\"1.2.3\""},
+               {"0d2024", "\"0d2024\""},
+               {"1e", "\"1e\""},
+               {"1E5", "100000"},
+               {"0d20240229", "0d20240229"},
+               {".5", "0.5"}};
   for (const auto& c : cases) {
     auto r = udf::host::parse_argument(c.in);
     ASSERT_TRUE(r.ok()) << c.in << ": " << r.error;
     EXPECT_EQ(format_literal(r.value), c.printed);
     rt_clear(&r.value);
   }
-  // What starts like a literal must be one.
-  for (const char* bad : {"x\"ABC\"", "1.2.3", "0d2024", "\"open"}) {
+  // A word of a literal's form must be a good one.
+  for (const char* bad : {"x\"ABC\"", "0d20241301", "0d20240230", "\"open", "'x", "#"}) {
     auto r = udf::host::parse_argument(bad);
     EXPECT_FALSE(r.ok()) << bad;
     rt_clear(&r.value);

@@ -172,9 +172,9 @@ grep -qF "script.prg:6:12: syntax error: unknown function Deleted" "$tmp/err" ||
   bad "stderr: $(cat "$tmp/err")"
 
 printf 'USE %s\nSELECT NOPE\nGO 2\n? RecNo(), Select()\nDISPLAY\nSET DECIMALS TO 3\nCLOSE ALL\nDISP STRU\nQUIT\n? 1\n' "$t" >"$tmp/script2.prg"
-label="shell errors go on"
+label="shell errors go on, and the script ends with 1"
 run shell "$tmp/script2.prg"
-[ "$status" -eq 0 ] || bad "status $status"
+[ "$status" -eq 1 ] || bad "status $status"
 printf '2 1\nRecord 2 of 4\n  ID     2\n  NAME   "Bob     "\n  BORN   x"808080"\n  DIED   "   "\n  NOTES  x"1B0000000000"\n' |
   cmp -s - "$tmp/out" || bad "stdout: $(cat "$tmp/out")"
 [ "$(wc -l <"$tmp/err")" -eq 2 ] && grep -q 'script2.prg:2: error: DBSELECTAREA' "$tmp/err" &&

@@ -1,0 +1,222 @@
+// udf call: one function, its literal arguments, its result as a literal.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/commands/command.hpp"
+#include "host/literal.hpp"
+
+namespace udf::host {
+namespace {
+
+// `udf call`: the options in the order given, then FUNCTION and its
+// literal arguments.
+struct CallStep {
+  enum class Kind : uint8_t { Drive, Use, Select, Goto } kind;
+  std::string value;
+};
+struct CallArgs {
+  std::vector<CallStep> steps;
+  bool raw = false;
+  std::vector<std::string> words;  // FUNCTION ARG...
+};
+
+int call_usage(std::string_view message) { return usage_error(message, "call"); }
+
+bool is_alias(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int use(Context& ctx, const std::string& value) {
+  const auto eq = value.find('=');
+  std::string alias;
+  std::string table = value;
+  if (eq != std::string::npos && is_alias(std::string_view(value).substr(0, eq))) {
+    alias = value.substr(0, eq);
+    table = value.substr(eq + 1);
+  }
+  uint32_t area = 0;
+  const std::string why = open_table(ctx, table, alias, area);
+  return why.empty() ? -1 : bad_input(table, why);
+}
+
+int go(const std::string& value) {
+  const auto eq = value.find('=');
+  const std::string rec = eq == std::string::npos ? value : value.substr(eq + 1);
+  if (!all_digits(rec) || rec.size() > 10 || std::stoull(rec) > UINT32_MAX) {
+    return call_usage("--goto takes [AREA=]RECNO, e.g. --goto 3 or --goto CUST=3");
+  }
+  uint32_t previous = 0;
+  if (eq != std::string::npos) {
+    const udf::rt::Value area(area_value(value.substr(0, eq)));
+    previous = rt_select();
+    if (DbSelectArea(area.ptr()) == 0) return kExitBadInput;
+  }
+  DbGoto(static_cast<uint32_t>(std::stoul(rec)));
+  if (previous != 0) {
+    RtUsual back = rt_long(static_cast<int32_t>(previous));
+    DbSelect(&back);
+  }
+  return -1;
+}
+
+// Applies one option; a status to end with, or -1 to go on.
+int apply_step(Context& ctx, const CallStep& s) {
+  switch (s.kind) {
+    case CallStep::Kind::Drive:
+      if (!map_drive(s.value)) return call_usage("--drive takes X=DIR, e.g. --drive C=/srv/dbf");
+      return -1;
+    case CallStep::Kind::Use:
+      return use(ctx, s.value);
+    case CallStep::Kind::Select: {
+      const udf::rt::Value area(area_value(s.value));
+      return DbSelectArea(area.ptr()) == 0 ? kExitBadInput : -1;
+    }
+    case CallStep::Kind::Goto:
+      return go(s.value);
+  }
+  return -1;
+}
+
+// The arguments as values; -1, or the status after a usage message.
+int parse_arguments(const std::vector<std::string>& words, std::vector<udf::rt::Value>& owned,
+                    std::vector<RtUsual>& values) {
+  for (std::size_t k = 1; k < words.size(); ++k) {
+    auto parsed = parse_argument(words[k]);
+    if (!parsed.ok()) {
+      return call_usage("argument " + std::to_string(k) + " '" + words[k] + "': " + parsed.error +
+                        "\naccepted: " + std::string(literal_forms()));
+    }
+    owned.emplace_back(parsed.value);
+    values.push_back(parsed.value);
+  }
+  return -1;
+}
+
+void print_result(CallResult result, bool raw) {
+  const udf::rt::Value value(result.value);
+  std::vector<udf::rt::Value> outputs;
+  for (auto& o : result.outputs) outputs.emplace_back(o);
+  if (raw && value.tag() == RT_STRING) {
+    const auto bytes = udf::rt::as_string(value.ptr());
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return;
+  }
+  std::printf("%s\n", format_literal(value.get()).c_str());
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    std::printf("@%zu = %s\n", k + 2, format_literal(outputs[k].get()).c_str());
+  }
+}
+
+int run(Context& ctx, const CallArgs& a, const std::vector<std::string>& options) {
+  for (const auto& s : a.steps) {
+    if (const int status = apply_step(ctx, s); status >= 0) return status;
+  }
+  if (a.words.empty()) return call_usage("call needs a FUNCTION name");
+  const std::string& name = a.words.front();
+  if (name.size() > 1 && name[0] == '-' && !std::isdigit(static_cast<unsigned char>(name[1]))) {
+    const std::string hint = nearest_of(name, options);
+    return call_usage("unknown option " + name +
+                      (hint.empty() ? "" : " (did you mean " + hint + "?)"));
+  }
+  std::vector<udf::rt::Value> owned;
+  std::vector<RtUsual> values;
+  if (const int status = parse_arguments(a.words, owned, values); status >= 0) return status;
+  if (!ctx.load_library()) return kExitBadInput;
+  const auto fn = ctx.session.find(name, false);
+  if (!fn) {
+    const std::string hint = Session::nearest(name);
+    if (hint == name) return call_usage("the library does not export " + name);
+    return call_usage("unknown function " + name +
+                      (hint.empty() ? "" : " (did you mean " + hint + "?)"));
+  }
+  print_result(ctx.session.call(*fn, values), a.raw);
+  return kExitOk;
+}
+
+const std::string& help() {
+  static const std::string text =
+      R"(FUNCTION is an exported name (case as exported), or the upper-case name under
+which a variable-argument function is registered (e.g. UNPACKDATE). Options are
+applied in the order given; the last table opened is current unless --select
+says otherwise. Each ARG is a literal. The result prints as one literal, then
+'@N = literal' per by-reference argument (MySplitPath prints its four outputs
+as @2 to @5).
+
+)" + std::string(literal_rules()) +
+      R"(
+
+Exit status: 0 when the call ran, 1 when a table did not open, 2 on a usage
+error or an unknown function.
+
+Examples:
+  udf call UDF_Char2Hex x00FF
+  udf call UDF_Hex2Dec 0A
+  udf call UnPackDate x"BEC0A1"
+  udf call --use tests/fixtures/host_dates.dbf --goto 3 UnPack3Bytes2Date BORN)";
+  return text;
+}
+
+// The options one kind of step takes, in the order given.
+CLI::Option* add_step(CLI::App& app, const char* name, const char* what, const char* type) {
+  return app.add_option(std::string(name))
+      ->description(what)
+      ->type_name(type)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// call: its options are applied in the order given, so they are read back
+// in parse order; everything from FUNCTION on passes through as is,
+// negative numbers included.
+Runner setup(CLI::App& app, CommonOptions& common) {
+  app.prefix_command();
+  app.footer(help());
+  add_lib_option(app, common);
+  const std::pair<CLI::Option*, CallStep::Kind> steps[] = {
+      {add_step(app, "--drive", "map DOS drive X: to directory DIR", "X=DIR"),
+       CallStep::Kind::Drive},
+      {add_step(app, "--use", "open TABLE in the next free work area (alias: its stem)",
+                "[ALIAS=]TABLE"),
+       CallStep::Kind::Use},
+      {add_step(app, "--select", "make AREA current (number, letter, alias)", "AREA"),
+       CallStep::Kind::Select},
+      {add_step(app, "--goto", "go to record RECNO (of AREA, else current)", "[AREA=]RECNO"),
+       CallStep::Kind::Goto},
+  };
+  auto raw = std::make_shared<bool>(false);
+  app.add_flag("--raw", *raw, "write a STRING result's bytes as they are, nothing else");
+  std::vector<std::string> options;
+  for (const CLI::Option* o : app.get_options()) {
+    for (const auto& l : o->get_lnames()) options.push_back("--" + l);
+  }
+  return
+      [&app, steps = std::vector(std::begin(steps), std::end(steps)), raw, options](Context& ctx) {
+        CallArgs a;
+        a.raw = *raw;
+        std::vector<std::size_t> next(steps.size(), 0);
+        for (const CLI::Option* o : app.parse_order()) {
+          for (std::size_t k = 0; k < steps.size(); ++k) {
+            if (o == steps[k].first) a.steps.push_back({steps[k].second, o->results()[next[k]++]});
+          }
+        }
+        a.words = app.remaining();
+        return run(ctx, a, options);
+      };
+}
+
+}  // namespace
+
+extern const Command kCallCommand{"call", "Call one function and print its result", help(), setup};
+
+}  // namespace udf::host

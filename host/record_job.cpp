@@ -1,0 +1,37 @@
+#include "host/record_job.hpp"
+
+namespace udf::host {
+
+std::string os_path(const std::string& path) {
+  char* resolved = rt_resolve_path(path.c_str(), 1);
+  std::string out = resolved != nullptr ? resolved : path;
+  rt_free(resolved);
+  return out;
+}
+
+void append_csv_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+int run_record_job(Context& ctx, const RecordJob& job) {
+  const CommandTable t(ctx, job.table);
+  if (!t.ok()) return bad_input(job.table, t.why());
+  std::vector<FieldInfo> fields;
+  if (std::string why; !resolve_fields(job.fields, fields, why)) return bad_input(job.table, why);
+  if (!ctx.load_library()) return kExitBadInput;
+  std::vector<std::string> inputs{os_path(job.table)};
+  if (job.prepare) {
+    if (const int status = job.prepare(ctx, inputs); status >= 0) return status;
+  }
+  Output out(job.output);
+  if (const std::string why = out.open(inputs); !why.empty()) return bad_input(out.name(), why);
+  if (!job.write(ctx, fields, out) || !out.commit()) return bad_input(out.name(), out.why());
+  return kExitOk;
+}
+
+}  // namespace udf::host

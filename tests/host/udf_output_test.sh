@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# udf's outputs never destroy a file and never fail silently: -o on a
+# device, a FIFO, links, a mode-600 file, the input itself, standard output;
+# a run ended by a signal leaves no temporary file; a lost write is status 1.
+#   udf_output_test.sh FIXTURES UDF
+set -u
+fx=$1
+udf=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+bad() {
+  printf 'FAIL: %s\n  %s\n' "$label" "$1"
+  fail=1
+}
+cp "$fx/host_dates.dbf" "$tmp/t.dbf"
+cp "$fx/host_dates.dbv" "$tmp/t.dbv"
+t=$tmp/t.dbf
+"$udf" dates "$t" BORN DIED >"$tmp/dates.want"
+"$udf" memo "$t" NOTES --all >"$tmp/memo.want"
+
+# Each command that writes -o, with the output it gives.
+writers=("dates:dates $t BORN DIED" "memo:memo $t NOTES --all")
+
+# fresh: a scratch directory holding only old.txt ("old").
+fresh() {
+  rm -rf "$tmp/d" && mkdir "$tmp/d" && printf old >"$tmp/d/old.txt"
+}
+# runs CMD... -o OUT: status, stderr.
+write_to() {
+  local out=$1
+  shift
+  # shellcheck disable=SC2086
+  "$udf" $* -o "$out" >"$tmp/stdout" 2>"$tmp/err"
+  status=$?
+}
+# Only the names given are in the scratch directory: no temporary left.
+only() {
+  local got want
+  got=$(ls -A "$tmp/d" | sort | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+  [ "$got" = "$want" ] || bad "the directory holds '$got', expected '$want'"
+}
+ok_run() { [ "$status" -eq 0 ] || bad "status $status: $(cat "$tmp/err")"; }
+refused() {
+  [ "$status" -eq 1 ] || bad "status $status, expected 1"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -qF -- "$1" "$tmp/err" || bad "stderr: $(cat "$tmp/err")"
+}
+
+for w in "${writers[@]}"; do
+  name=${w%%:*}
+  cmd=${w#*:}
+  want=$tmp/$name.want
+
+  label="$name -o a new file"
+  fresh
+  write_to "$tmp/d/out.csv" "$cmd"
+  ok_run
+  cmp -s "$want" "$tmp/d/out.csv" || bad "contents differ"
+  only old.txt out.csv
+
+  label="$name -o a mode-600 file keeps its mode"
+  fresh
+  printf x >"$tmp/d/out.csv" && chmod 600 "$tmp/d/out.csv"
+  write_to "$tmp/d/out.csv" "$cmd"
+  ok_run
+  [ "$(stat -c %a "$tmp/d/out.csv")" = 600 ] || bad "mode $(stat -c %a "$tmp/d/out.csv")"
+  cmp -s "$want" "$tmp/d/out.csv" || bad "contents differ"
+
+  label="$name -o a symlink: its target is replaced, the link stays"
+  fresh
+  ln -s old.txt "$tmp/d/link"
+  write_to "$tmp/d/link" "$cmd"
+  ok_run
+  [ -L "$tmp/d/link" ] || bad "the link was replaced"
+  cmp -s "$want" "$tmp/d/old.txt" || bad "the target does not hold the output"
+  only old.txt link
+
+  label="$name -o a dangling symlink: the target is made"
+  fresh
+  ln -s new.csv "$tmp/d/link"
+  write_to "$tmp/d/link" "$cmd"
+  ok_run
+  [ -L "$tmp/d/link" ] && cmp -s "$want" "$tmp/d/new.csv" || bad "link or target wrong"
+
+  label="$name -o a hard link: this name gets the output, the other keeps the old"
+  fresh
+  ln "$tmp/d/old.txt" "$tmp/d/other.txt"
+  write_to "$tmp/d/old.txt" "$cmd"
+  ok_run
+  cmp -s "$want" "$tmp/d/old.txt" || bad "the named file does not hold the output"
+  [ "$(cat "$tmp/d/other.txt")" = old ] || bad "the other name changed"
+
+  label="$name -o a FIFO is written through"
+  fresh
+  mkfifo "$tmp/d/fifo"
+  cat "$tmp/d/fifo" >"$tmp/fifo.got" &
+  write_to "$tmp/d/fifo" "$cmd"
+  wait
+  ok_run
+  [ -p "$tmp/d/fifo" ] || bad "the FIFO was replaced"
+  cmp -s "$want" "$tmp/fifo.got" || bad "the reader got other bytes"
+  only old.txt fifo
+
+  label="$name -o a character device is written through"
+  fresh
+  if [ "$(id -u)" -eq 0 ] && mknod "$tmp/d/null" c 1 3 2>/dev/null; then
+    write_to "$tmp/d/null" "$cmd"
+    ok_run
+    [ -c "$tmp/d/null" ] || bad "the device was replaced"
+    only old.txt null
+  else
+    echo "skipped: $label (mknod needs root)"
+  fi
+
+  label="$name -o - is standard output"
+  fresh
+  (cd "$tmp/d" && "$udf" $cmd -o - >"$tmp/stdout" 2>"$tmp/err")
+  status=$?
+  ok_run
+  cmp -s "$want" "$tmp/stdout" || bad "stdout differs"
+  only old.txt
+
+  for input in "$t" "link:$t" "hard:$t" "t.dbv"; do
+    label="$name -o its input ($input) is refused, nothing written"
+    fresh
+    cp "$t" "$tmp/before"
+    case $input in
+      link:*) ln -s "$t" "$tmp/d/in" && out=$tmp/d/in ;;
+      hard:*) ln "$t" "$tmp/d/in" && out=$tmp/d/in ;;
+      t.dbv) out=$tmp/t.dbv ;;
+      *) out=$t ;;
+    esac
+    [ "$name" = dates ] && [ "$input" = t.dbv ] && continue
+    write_to "$out" "$cmd"
+    refused "is an input of this command"
+    cmp -s "$tmp/before" "$t" || bad "the table changed"
+    cmp -s "$fx/host_dates.dbv" "$tmp/t.dbv" || bad "the memo file changed"
+  done
+
+  label="$name -o a directory is refused"
+  fresh
+  write_to "$tmp/d" "$cmd"
+  refused "$tmp/d: is a directory"
+
+  label="$name -o /dev/full: status 1, one line naming it"
+  write_to /dev/full "$cmd"
+  refused "/dev/full: cannot write: Disk full"
+
+  label="$name to a full standard output"
+  # shellcheck disable=SC2086
+  "$udf" $cmd >/dev/full 2>"$tmp/err"
+  status=$?
+  refused "standard output: cannot write: Disk full"
+done
+
+# Root replaces a file of another owner and keeps the owner.
+label="the owner of a replaced file stays"
+if [ "$(id -u)" -eq 0 ]; then
+  fresh
+  chown 65534:65534 "$tmp/d/old.txt"
+  write_to "$tmp/d/old.txt" "dates $t BORN"
+  ok_run
+  [ "$(stat -c %u:%g "$tmp/d/old.txt")" = 65534:65534 ] || bad "owner $(stat -c %u:%g "$tmp/d/old.txt")"
+else
+  echo "skipped: $label (needs root)"
+fi
+
+# Every command that prints: output lost on a full disk is status 1.
+for args in "struct $t" "dump $t --all" "call UDF_Char2Hex x00FF" "dates $t BORN" \
+  "memo $t NOTES"; do
+  label="udf $args >/dev/full"
+  # shellcheck disable=SC2086
+  "$udf" $args >/dev/full 2>"$tmp/err"
+  status=$?
+  refused "standard output: cannot write"
+done
+
+# A signal mid-run: a table large enough to take a while, the old output
+# intact after, and nothing else in the directory.
+python3 - "$t" "$tmp/big.dbf" <<'PY'
+import struct, sys
+src = open(sys.argv[1], 'rb').read()
+hs, rs = struct.unpack('<HH', src[8:12])
+n = 30000
+head = bytearray(src[:hs]); head[4:8] = struct.pack('<I', n)
+open(sys.argv[2], 'wb').write(bytes(head) + src[hs + rs:hs + 2 * rs] * n + b'\x1a')
+PY
+cp "$tmp/t.dbv" "$tmp/big.dbv"
+# Job control, so that the background run does not start with SIGINT ignored.
+set -m
+for sig in INT TERM HUP KILL; do
+  label="memo --all ended by SIG$sig"
+  fresh
+  "$udf" memo "$tmp/big.dbf" NOTES --all -o "$tmp/d/old.txt" 2>/dev/null &
+  pid=$!
+  # Until the output is open: a file of the process in the directory.
+  for _ in $(seq 200); do
+    ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$tmp/d/" && break
+    sleep 0.02
+  done
+  ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$tmp/d/" || bad "the output never opened"
+  kill -"$sig" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -gt 128 ] || bad "status $status: the run was not ended by the signal"
+  [ "$(cat "$tmp/d/old.txt")" = old ] || bad "the old output changed"
+  only old.txt
+done
+set +m
+
+[ $fail -eq 0 ] && echo "udf outputs: all checks passed"
+exit $fail
