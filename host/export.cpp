@@ -34,6 +34,29 @@ bool contains(const std::vector<const table::Field*>& v, const table::Field* f) 
   return std::find(v.begin(), v.end(), f) != v.end();
 }
 
+// The library and what the date and memo columns ask of it: -1, or the
+// exit status after the message.
+int library_columns(Context& ctx, const std::vector<const table::Field*>& dates,
+                    const std::vector<const table::Field*>& memos, ColumnPlan& plan,
+                    std::vector<std::string>& inputs) {
+  if (dates.empty() && memos.empty()) return -1;
+  if (!ctx.load_library()) return kExitBadInput;
+  if (!dates.empty()) {
+    if (ctx.session.call_export("_Bytes2Date", {}).tag() != RT_STRING ||
+        ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() != RT_STRING) {
+      return bad_input(ctx.lib.empty() ? default_library_path() : ctx.lib,
+                       "the library lacks _Bytes2Date or UDF_GetHexaAndBits");
+    }
+    plan.dates = std::make_unique<PackedDateTexts>(
+        [&ctx](uint32_t v) { return library_date_text(ctx.session, v); });
+  }
+  for (const table::Field* f : memos) {
+    plan.memos.push_back(std::make_unique<MemoReader>(ctx, f->name));
+    if (const int status = plan.memos.back()->check(inputs); status >= 0) return status;
+  }
+  return -1;
+}
+
 table::Column::Compute packed_date_column(const table::Field& f, PackedDateTexts& texts) {
   const uint32_t at = f.offset;
   return [at, &texts](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
@@ -47,18 +70,6 @@ table::Column::Compute packed_date_column(const table::Field& f, PackedDateTexts
 }
 
 }  // namespace
-
-bool parse_deleted(std::string_view word, table::Deleted& out) {
-  if (word == "skip")
-    out = table::Deleted::Skip;
-  else if (word == "only")
-    out = table::Deleted::Only;
-  else if (word == "all")
-    out = table::Deleted::All;
-  else
-    return false;
-  return true;
-}
 
 bool parse_format(std::string_view word, table::Format& out) {
   if (word == "csv")
@@ -84,18 +95,29 @@ std::optional<table::TextDecoder> text_decoder(const table::Header& h, const std
   return d;
 }
 
-bool plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
-                  const table::TextDecoder& decoder, ColumnPlan& plan, std::string& why) {
+int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
+                 const table::TextDecoder& decoder, ColumnPlan& plan,
+                 std::vector<std::string>& inputs) {
   std::vector<const table::Field*> shown;
   std::vector<const table::Field*> dates;
+  std::vector<const table::Field*> memos;
+  std::string why;
   if (a.fields.empty()) {
     for (const auto& f : t.header.fields) shown.push_back(&f);
   } else if (!fields_named(a.fields, t.header, shown, why)) {
-    return false;
+    return bad_input(a.table, why);
   }
-  if (!fields_named(a.dates, t.header, dates, why)) return false;
-  for (const table::Field* f : dates) {
-    if (!contains(shown, f)) shown.push_back(f);
+  if (!fields_named(a.dates, t.header, dates, why) ||
+      !fields_named(a.memos, t.header, memos, why)) {
+    return bad_input(a.table, why);
+  }
+  for (const auto* list : {&dates, &memos}) {
+    for (const table::Field* f : *list) {
+      if (!contains(shown, f)) shown.push_back(f);
+    }
+  }
+  if (const int status = library_columns(ctx, dates, memos, plan, inputs); status >= 0) {
+    return status;
   }
   if (a.selection.recno) {
     table::Column c;
@@ -103,29 +125,30 @@ bool plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
     c.recno = true;
     plan.columns.push_back(std::move(c));
   }
-  if (!dates.empty()) {
-    plan.dates = std::make_unique<PackedDateTexts>(
-        [&ctx](uint32_t v) { return library_date_text(ctx.session, v); });
-  }
   for (const table::Field* f : shown) {
     table::Column c;
     decoder.append(f->name, c.name);
+    const auto memo = std::find(memos.begin(), memos.end(), f);
     if (contains(dates, f)) {
       c.compute = packed_date_column(*f, *plan.dates);
+    } else if (memo != memos.end()) {
+      MemoReader& reader = *plan.memos[static_cast<std::size_t>(memo - memos.begin())];
+      c.compute = [&reader](uint32_t recno, std::span<const uint8_t>, std::string&) {
+        return table::Value{table::Kind::Text, reader.text(recno)};
+      };
     } else {
       c.field = f;
     }
-    plan.names.push_back(c.name);
     plan.columns.push_back(std::move(c));
   }
-  if (a.selection.recno) plan.names.insert(plan.names.begin(), "recno");
-  return true;
+  for (const auto& c : plan.columns) plan.names.push_back(c.name);
+  return -1;
 }
 
 int run_export(Context& ctx, const ExportArgs& a) {
-  table::Selection sel{table::Deleted::All, a.selection.from, a.selection.to};
+  table::Selection sel;
   table::Format format{};
-  if (!parse_deleted(a.selection.deleted, sel.deleted) || !parse_format(a.format, format)) {
+  if (!selection_of(a.selection, sel) || !parse_format(a.format, format)) {
     return bad_input(a.table, "unknown --deleted or --format word");
   }
   const CommandTable ct(ctx, a.table);
@@ -135,17 +158,11 @@ int run_export(Context& ctx, const ExportArgs& a) {
   std::string why;
   const auto decoder = text_decoder(t.header, a.encoding, a.raw, why);
   if (!decoder) return bad_input(a.table, why);
-  if (!a.dates.empty()) {
-    if (!ctx.load_library()) return kExitBadInput;
-    if (ctx.session.call_export("_Bytes2Date", {}).tag() != RT_STRING ||
-        ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() != RT_STRING) {
-      return bad_input(ctx.lib.empty() ? default_library_path() : ctx.lib,
-                       "the library lacks _Bytes2Date or UDF_GetHexaAndBits");
-    }
-  }
   ColumnPlan plan;
-  if (!plan_columns(ctx, a, t, *decoder, plan, why)) return bad_input(a.table, why);
   std::vector<std::string> inputs{os_path(a.table)};
+  if (const int status = plan_columns(ctx, a, t, *decoder, plan, inputs); status >= 0) {
+    return status;
+  }
   Output out(a.output);
   if (why = out.open(inputs); !why.empty()) return bad_input(out.name(), why);
   warn_if_truncated(a.table, t);

@@ -12,6 +12,7 @@
 
 #include "host/commands.hpp"
 #include "host/date_texts.hpp"
+#include "host/memo_reader.hpp"
 #include "host/record_job.hpp"
 #include "host/table/export.hpp"
 #include "host/table_source.hpp"
@@ -30,8 +31,7 @@ struct ExportArgs {
   bool raw = false;
 };
 
-// The parsed --deleted, --format: false for a word that is none of them.
-bool parse_deleted(std::string_view word, table::Deleted& out);
+// The parsed --format: false for a word that is none of them.
 bool parse_format(std::string_view word, table::Format& out);
 
 // The decoder for the table's text, by --encoding, --raw or the table's
@@ -46,9 +46,13 @@ struct ColumnPlan {
   std::vector<table::Column> columns;
   std::vector<std::string> names;
   std::unique_ptr<PackedDateTexts> dates;  // what the date columns ask
+  std::vector<std::unique_ptr<MemoReader>> memos;
 };
-bool plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
-                  const table::TextDecoder& decoder, ColumnPlan& plan, std::string& why);
+// The library is loaded when dates or memos are asked for; each memo file
+// is added to `inputs`. -1, or the exit status after the message.
+int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
+                 const table::TextDecoder& decoder, ColumnPlan& plan,
+                 std::vector<std::string>& inputs);
 
 int run_export(Context& ctx, const ExportArgs& a);
 

@@ -46,9 +46,9 @@ void add_drive_option(CLI::App& app, CommonOptions& common);
 CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,
                                std::string_view what);
 
-// --deleted, --from, --to and --recno, for the commands that read every
+// --deleted, --from, --to (and --recno), for the commands that read every
 // record; --deleted defaults to what `s` holds.
-void add_selection_options(CLI::App& app, SelectionArgs& s);
+void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno = true);
 
 // The record --record names, checked against the table's `count`: -1 with
 // `out` set, or the exit status after the message.

@@ -78,27 +78,31 @@ std::vector<std::string> memo_files_beside(const std::string& table_path) {
 }
 
 RecordReader::RecordReader(Source& source, const Header& header, uint32_t whole_records,
-                           uint32_t from, uint32_t to, std::size_t block_bytes)
+                           uint32_t from, uint32_t to, std::size_t block_bytes,
+                           std::size_t overread)
     : source_(source),
       header_size_(header.header_size),
       record_size_(std::max<uint32_t>(header.record_size, 1)),
       next_(std::max<uint32_t>(from, 1)),
       last_(std::min(to, whole_records)),
       per_block_(static_cast<uint32_t>(std::max<std::size_t>(1, block_bytes / record_size_))),
-      block_(new uint8_t[std::size_t{per_block_} * record_size_]) {}
+      overread_(overread),
+      block_(new uint8_t[std::size_t{per_block_} * record_size_ + overread]) {}
 
 std::span<const uint8_t> RecordReader::next() {
   if (failed_ || next_ == 0 || next_ > last_) return {};
   const uint32_t n = std::min<uint32_t>(per_block_, last_ - next_ + 1);
   const uint64_t at = header_size_ + uint64_t{next_ - 1} * record_size_;
   const std::size_t want = std::size_t{n} * record_size_;
-  const int64_t got = source_.read_at(at, block_.get(), want);
-  if (got < 0) {
+  const int64_t read = source_.read_at(at, block_.get(), want + overread_);
+  if (read < 0) {
     failed_ = true;
     return {};
   }
+  const auto got = static_cast<std::size_t>(read);
+  std::fill(block_.get() + got, block_.get() + want + overread_, uint8_t{0});
   // A file that shrank while being read: its whole records, then the end.
-  const auto whole = static_cast<std::size_t>(got) / record_size_;
+  const auto whole = std::min(got, want) / record_size_;
   first_ = next_;
   next_ = whole < n ? last_ + 1 : next_ + n;
   return {block_.get(), whole * record_size_};

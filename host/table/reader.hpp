@@ -68,9 +68,12 @@ struct Selection {
 
 class RecordReader {
  public:
-  // Reads records `from` to min(`to`, whole_records) of the table.
+  // Reads records `from` to min(`to`, whole_records) of the table. Each
+  // block is followed in memory by `overread` more bytes of the file (zero
+  // past its end), for readers that run on past a record as the library does.
   RecordReader(Source& source, const Header& header, uint32_t whole_records, uint32_t from,
-               uint32_t to, std::size_t block_bytes = std::size_t{1} << 20);
+               uint32_t to, std::size_t block_bytes = std::size_t{1} << 20,
+               std::size_t overread = 0);
   // The next block of whole records; empty at the end, or when a read
   // failed (then failed() is true).
   std::span<const uint8_t> next();
@@ -86,6 +89,7 @@ class RecordReader {
   uint32_t last_;
   uint32_t first_ = 0;
   uint32_t per_block_;
+  std::size_t overread_;
   std::unique_ptr<uint8_t[]> block_;
   bool failed_ = false;
 };
@@ -98,8 +102,9 @@ inline bool is_deleted(std::span<const uint8_t> record) {
 // when a read failed. fn gives false to stop early.
 template <class Fn>
 bool for_each_record(Source& source, const Header& header, uint32_t whole_records,
-                     const Selection& sel, Fn&& fn) {
-  RecordReader reader(source, header, whole_records, sel.from, sel.to);
+                     const Selection& sel, Fn&& fn, std::size_t overread = 0) {
+  RecordReader reader(source, header, whole_records, sel.from, sel.to, std::size_t{1} << 20,
+                      overread);
   const std::size_t size = header.record_size;
   for (auto block = reader.next(); !block.empty(); block = reader.next()) {
     uint32_t recno = reader.first_recno();
