@@ -9,9 +9,10 @@
 #   ./build.sh fuzz    the libFuzzer targets (clang 14); replays fuzz/corpus and fuzz/crashes
 set -euo pipefail
 cd "$(dirname "$0")"
+# python3-dbfread: the check of udf export against Python's dbfread.
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
-          libcli11-dev libedit-dev help2man tmux)
+          libcli11-dev libedit-dev help2man tmux python3-dbfread)
 # The Windows build: MinGW-w64 for i686, GoogleTest's sources (no MinGW
 # package exists), CLI11 (headers only), 32-bit Wine to run the tests, file
 # to check the DLL.

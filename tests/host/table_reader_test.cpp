@@ -131,6 +131,25 @@ TEST(TableReader, TruncatedTablesAndFailedReads) {
   EXPECT_FALSE(ok);
 }
 
+// Bytes past a block are there for readers that run on, as the library's
+// read of a narrow last field does: the next record's, or zero at the end.
+TEST(TableReader, ReadsOnPastTheBlock) {
+  const std::vector<uint8_t> t = table_of(3, 3);
+  Header h;
+  ASSERT_EQ(parse_header(t, t.size(), h), "");
+  MemorySource src(t);
+  RecordReader reader(src, h, 3, 1, 2, 64, 3);
+  const auto block = reader.next();
+  ASSERT_EQ(block.size(), 10U);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + 10, 3), "*00");
+  MemorySource last(t);
+  RecordReader at_end(last, h, 3, 3, 3, 64, 3);
+  const auto end_block = at_end.next();
+  ASSERT_EQ(end_block.size(), 5U);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(end_block.data()) + 5, 3),
+            std::string(3, '\0'));
+}
+
 TEST(TableReader, StopsWhenAskedTo) {
   const std::vector<uint8_t> t = table_of(10, 10);
   Header h;
