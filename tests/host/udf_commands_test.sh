@@ -19,25 +19,8 @@ case "${udf[${#udf[@]} - 1]}" in
   *) no_folder="File not found" deceased=DECEASED ;;
 esac
 
-# run ARGS...: status, and stdout and stderr in files.
-run() {
-  "${udf[@]}" "$@" >"$tmp/out" 2>"$tmp/err"
-  status=$?
-}
-bad() {
-  printf 'FAIL: udf %s\n  %s\n' "$label" "$1"
-  fail=1
-}
-# expect STATUS EXPECTED_STDOUT (printf format) ARGS...
-expect() {
-  local want_status=$1 want=$2
-  shift 2
-  label="$*"
-  run "$@"
-  printf "$want" >"$tmp/want"
-  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status; stderr: $(cat "$tmp/err")"
-  cmp -s "$tmp/out" "$tmp/want" || bad "stdout differs:$(diff "$tmp/want" "$tmp/out" | sed 's/^/\n    /')"
-}
+# shellcheck source=udf_expect.sh
+. "$(dirname "$0")/udf_expect.sh"
 # refuse WHAT_STDERR_SAYS ARGS...: status 1, nothing on stdout, one line on
 # stderr that names the file and says what is wrong.
 refuse() {

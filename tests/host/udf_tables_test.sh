@@ -12,42 +12,30 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
 
-run() {
-  "${udf[@]}" "$@" >"$tmp/out" 2>"$tmp/err"
-  status=$?
-}
-bad() {
-  printf 'FAIL: udf %s\n  %s\n' "$label" "$1"
-  fail=1
-}
-# expect STATUS EXPECTED_STDOUT (printf format) ARGS...: stderr must be empty.
-expect() {
-  local want_status=$1 want=$2
-  shift 2
-  label="$*"
-  run "$@"
-  printf "$want" >"$tmp/want"
-  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status; stderr: $(cat "$tmp/err")"
-  cmp -s "$tmp/out" "$tmp/want" || bad "stdout differs:$(diff "$tmp/want" "$tmp/out" | sed 's/^/\n    /')"
+# shellcheck source=udf_expect.sh
+. "$(dirname "$0")/udf_expect.sh"
+# quiet STATUS EXPECTED_STDOUT ARGS...: as expect, and nothing on stderr.
+quiet() {
+  expect "$@"
   [ ! -s "$tmp/err" ] || bad "stderr: $(cat "$tmp/err")"
 }
 # has TEXT: the last run's stdout holds TEXT.
 has() { grep -qF -- "$1" "$tmp/out" || bad "stdout lacks '$1'"; }
 
 # --- export: each format, the code pages, selections -----------------------
-expect 0 'NAME,CITY,AMOUNT,SEEN,OK\r\nMüller,Ærøskøbing,1234.50,1999-12-31,true\r\n"Ça, va",Zürich,-0.25,2024-02-29,false\r\n"Say ""hi""",Õ,0.00,,\r\n' \
+quiet 0 'NAME,CITY,AMOUNT,SEEN,OK\r\nMüller,Ærøskøbing,1234.50,1999-12-31,true\r\n"Ça, va",Zürich,-0.25,2024-02-29,false\r\n"Say ""hi""",Õ,0.00,,\r\n' \
   export "$fx/table_cp850.dbf"
-expect 0 '{"NAME":"Привет","CITY":"Москва","N":1}\n{"NAME":"Ёлка","CITY":"Київ","N":-2}\n' \
+quiet 0 '{"NAME":"Привет","CITY":"Москва","N":1}\n{"NAME":"Ёлка","CITY":"Київ","N":-2}\n' \
   export "$fx/table_cp1251.dbf" --format jsonl
-expect 0 '[\n{"recno":3,"NAME":"Deleted","N":3}\n]\n' \
+quiet 0 '[\n{"recno":3,"NAME":"Deleted","N":3}\n]\n' \
   export "$fx/table_cp1251.dbf" --format json --deleted only --recno --fields name,N
-expect 0 'recno,NAME\r\n2,"Ça, va"\r\n3,"Say ""hi"""\r\n4,Gone\r\n' \
+quiet 0 'recno,NAME\r\n2,"Ça, va"\r\n3,"Say ""hi"""\r\n4,Gone\r\n' \
   export "$fx/table_cp850.dbf" --deleted all --from 2 --to 9 --recno --fields NAME
-expect 0 '{"NAME":"Zoë","QTY":12.50,"RATE":-0.1250,"BORN":"1999-12-31","OK":true,"CNT":-42,"DBL":3.25,"PRICE":1234.5678,"STAMP":"2024-03-15T10:20:30.250"}\n' \
+quiet 0 '{"NAME":"Zoë","QTY":12.50,"RATE":-0.1250,"BORN":"1999-12-31","OK":true,"CNT":-42,"DBL":3.25,"PRICE":1234.5678,"STAMP":"2024-03-15T10:20:30.250"}\n' \
   export "$fx/table_vfp.dbf" --format jsonl --to 1
 # Another code page named (1252 lacks 0x81), and the bytes kept.
-expect 0 'NAME\r\nM\357\277\275ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --encoding 1252
-expect 0 'NAME\r\nM\201ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --raw
+quiet 0 'NAME\r\nM\357\277\275ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --encoding 1252
+quiet 0 'NAME\r\nM\201ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --raw
 run export "$fx/table_cp850.dbf" --encoding no-such-page
 label="export --encoding no-such-page"
 [ "$status" -eq 1 ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q "unknown to this system" "$tmp/err" ||
@@ -55,7 +43,7 @@ label="export --encoding no-such-page"
 # -o writes the same bytes as standard output.
 run export "$fx/table_vfp.dbf" --format json --deleted all
 cp "$tmp/out" "$tmp/stdout.json"
-expect 0 '' export "$fx/table_vfp.dbf" --format json --deleted all -o "$tmp/file.json"
+quiet 0 '' export "$fx/table_vfp.dbf" --format json --deleted all -o "$tmp/file.json"
 cmp -s "$tmp/stdout.json" "$tmp/file.json" || bad "-o differs from standard output"
 
 # --- packed dates and memos: the library's own texts -------------------------
@@ -72,9 +60,9 @@ label="export --memo"
 # memo quotes every text, export only those that need it.
 [ "$(tail -n +2 "$tmp/out" | sed 's/^\([0-9]*\),\([^"].*\)\r$/\1,"\2"\r/; s/^\([0-9]*\),\r$/\1,""\r/')" = "$(cat "$tmp/memo.csv")" ] ||
   bad "differs from udf memo: $(cat -A "$tmp/out")"
-expect 0 '"20240315"\r\n"00000000"\r\n"00000000"\r\n' dates "$t" BORN --deleted skip
-expect 0 '2,"00000000"\r\n3,"00520000"\r\n' dates "$t" BORN --from 2 --to 3 --recno
-expect 0 '3,""\r\n' memo "$t" NOTES --all --deleted only
+quiet 0 '"20240315"\r\n"00000000"\r\n"00000000"\r\n' dates "$t" BORN --deleted skip
+quiet 0 '2,"00000000"\r\n3,"00520000"\r\n' dates "$t" BORN --from 2 --to 3 --recno
+quiet 0 '3,""\r\n' memo "$t" NOTES --all --deleted only
 
 # --- struct -----------------------------------------------------------------
 run struct "$fx/table_nofields.dbf"
@@ -86,7 +74,7 @@ run struct --json "$fx/table_db4memo.dbf"
 label="struct --json"
 /usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["dialect"]=="dBASE IV, with memo" and d["memo_files"]==["table_db4memo.dbt"] and d["fields"][1]["type"]=="M", d' "$tmp/out" ||
   bad "$(cat "$tmp/out")"
-expect 0 'recno\r\n1\r\n2\r\n3\r\n' export "$fx/table_nofields.dbf" --recno
+quiet 0 'recno\r\n1\r\n2\r\n3\r\n' export "$fx/table_nofields.dbf" --recno
 
 # --- a file that ends inside a record: whole records, one warning ------------
 tr=$fx/table_truncated.dbf
@@ -121,7 +109,7 @@ label="dump --record 4 (truncated)"
 [ "$status" -eq 1 ] || bad "status $status"
 
 # --- dump: values through the code page, bytes cut unless --full ------------
-expect 0 'Record 1 of 4\n  NAME  C  16  "Müller"  4D816C6C657220202020202020202020\n' \
+quiet 0 'Record 1 of 4\n  NAME  C  16  "Müller"  4D816C6C657220202020202020202020\n' \
   dump "$fx/table_cp850.dbf" --fields NAME --full
 
 exit $fail
