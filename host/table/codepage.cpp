@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace udf::table {
@@ -128,6 +129,12 @@ TextDecoder::~TextDecoder() = default;
 TextDecoder TextDecoder::raw() {
   TextDecoder d;
   d.raw_ = true;
+  d.by_byte_ = true;
+  d.ascii_same_ = true;
+  for (int b = 0; b < 256; ++b) {
+    d.map_[b][0] = static_cast<char>(b);
+    d.map_len_[b] = 1;
+  }
   return d;
 }
 
@@ -154,10 +161,6 @@ std::optional<TextDecoder> TextDecoder::open(std::string_view name) {
 }
 
 void TextDecoder::append(std::string_view bytes, std::string& out) const {
-  if (raw_) {
-    out += bytes;
-    return;
-  }
   if (!by_byte_) {
     os::to_utf8(*converter_, bytes, out);
     return;

@@ -50,7 +50,14 @@ class TextDecoder {
 
   // Appends bytes as UTF-8; a byte the code page lacks becomes U+FFFD.
   void append(std::string_view bytes, std::string& out) const;
+  static constexpr std::size_t kMaxGrowth = 4;  // UTF-8 bytes a byte at most
   [[nodiscard]] bool is_raw() const { return raw_; }
+  // Whether each byte has its UTF-8 text alone, and bytes below 0x80 stand
+  // for themselves: then mapped() gives each byte's text.
+  [[nodiscard]] bool byte_by_byte() const { return by_byte_ && ascii_same_; }
+  // Byte b's UTF-8 text: its first four bytes (padding after it), its length.
+  [[nodiscard]] const char* mapped(uint8_t b) const { return map_[b].data(); }
+  [[nodiscard]] std::size_t mapped_length(uint8_t b) const { return map_len_[b]; }
 
  private:
   TextDecoder() = default;

@@ -1,7 +1,5 @@
 #include "host/table/export.hpp"
 
-#include <charconv>
-
 #include "host/table/codepage.hpp"
 
 namespace udf::table {
@@ -10,27 +8,13 @@ ExportResult export_records(Source& source, const Header& header, uint32_t whole
                             const Selection& selection, const std::vector<Column>& columns,
                             RecordWriter& writer, const std::function<void(uint32_t)>& progress) {
   ExportResult result;
-  std::string scratch;
-  char recno_text[16];
-  result.read_ok = for_each_record(
-      source, header, whole_records, selection,
-      [&](uint32_t recno, std::span<const uint8_t> record) {
-        writer.begin_record();
-        for (const Column& c : columns) {
-          if (c.field != nullptr) {
-            writer.value(decode(*c.field, record, scratch));
-          } else if (c.recno) {
-            const auto r = std::to_chars(recno_text, recno_text + sizeof recno_text, recno);
-            writer.value({Kind::Number, std::string_view(recno_text, r.ptr - recno_text)});
-          } else {
-            writer.value(c.compute(recno, record, scratch));
-          }
-        }
-        writer.end_record();
-        ++result.records;
-        if (progress && (recno & 0xFFFF) == 0) progress(recno);
-        return true;
-      });
+  result.read_ok = for_each_record(source, header, whole_records, selection,
+                                   [&](uint32_t recno, std::span<const uint8_t> record) {
+                                     writer.record(columns, recno, record);
+                                     ++result.records;
+                                     if (progress && (recno & 0xFFFF) == 0) progress(recno);
+                                     return true;
+                                   });
   result.write_ok = writer.finish();
   return result;
 }

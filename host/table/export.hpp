@@ -15,17 +15,6 @@
 
 namespace udf::table {
 
-// A column: a field's value, the record number, or a value computed from
-// the record (a packed date, a memo, ...).
-struct Column {
-  using Compute =
-      std::function<Value(uint32_t recno, std::span<const uint8_t> record, std::string& scratch)>;
-  std::string name;  // UTF-8
-  const Field* field = nullptr;
-  bool recno = false;
-  Compute compute;
-};
-
 struct ExportResult {
   bool read_ok = true;
   bool write_ok = true;

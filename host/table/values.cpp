@@ -113,11 +113,6 @@ constexpr bool fixed_type(const Field& f) {
 
 }  // namespace
 
-std::string_view trim_text(std::string_view b) noexcept {
-  while (!b.empty() && (b.back() == ' ' || b.back() == '\0')) b.remove_suffix(1);
-  return b;
-}
-
 bool number_text(std::string_view b, std::string& out) {
   out.clear();
   b = strip(strip(b, is_space), [](char c) { return c == '*'; });

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,7 +42,17 @@ struct Value {
 Value decode(const Field& field, std::span<const uint8_t> record, std::string& scratch);
 
 // Pieces of the above, for the commands that show one kind alone.
-std::string_view trim_text(std::string_view bytes) noexcept;
+inline std::string_view trim_text(std::string_view b) noexcept {
+  // Wide fields are mostly blanks: eight at a time.
+  while (b.size() >= 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, b.data() + b.size() - 8, 8);
+    if (x != 0x2020202020202020ULL) break;
+    b.remove_suffix(8);
+  }
+  while (!b.empty() && (b.back() == ' ' || b.back() == '\0')) b.remove_suffix(1);
+  return b;
+}
 bool number_text(std::string_view bytes, std::string& out);
 bool iso_date(std::string_view bytes, std::string& out);
 bool julian_date_time(uint32_t day, uint32_t msec, std::string& out);

@@ -3,6 +3,9 @@
 // writer knows of where the text goes.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +33,41 @@ class StringSink : public Sink {
 
 enum class Format : uint8_t { Csv, JsonLines, Json };
 
+// A growing block of text written in place: room is asked for, filled
+// through a pointer, then kept.
+class TextBuffer {
+ public:
+  // At least n bytes of room at the end; where they start.
+  char* room(std::size_t n);
+  void keep(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void append(std::string_view s);
+  void push(char c) { *room(1) = c, ++size_; }
+  [[nodiscard]] std::string_view view() const { return {data_.get(), size_}; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // RFC 4180: the text as is, or in double quotes (quotes doubled) when it
 // holds a comma, a quote or a line break.
 void append_csv_field(std::string_view text, std::string& out);
 // A JSON string: quotes, backslashes and control characters escaped.
 void append_json_string(std::string_view utf8, std::string& out);
+
+// A column: a field's value, the record number, or a value computed from
+// the record (a packed date, a memo, ...).
+struct Column {
+  using Compute =
+      std::function<Value(uint32_t recno, std::span<const uint8_t> record, std::string& scratch)>;
+  std::string name;  // UTF-8
+  const Field* field = nullptr;
+  bool recno = false;
+  Compute compute;
+};
 
 class RecordWriter {
  public:
@@ -45,6 +78,9 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
+  // One record's columns, each a field's value, its number or computed.
+  void record(const std::vector<Column>& columns, uint32_t recno, std::span<const uint8_t> bytes);
+
   void begin_record();
   // The next column's value, in the order of the names.
   void value(const Value& v);
@@ -54,6 +90,7 @@ class RecordWriter {
 
  private:
   void text(std::string_view bytes);
+  char* plain_text(std::string_view bytes, char* p, bool csv) const;
   void json_string(std::string_view utf8);
   void flush_if_full();
 
@@ -63,8 +100,10 @@ class RecordWriter {
   std::vector<std::string> names_;  // JSON: "name": with the quotes and colon
   std::size_t column_ = 0;
   uint64_t records_ = 0;
-  std::string buf_;
+  TextBuffer buf_;
   std::string decoded_;
+  std::string escaped_;
+  std::string scratch_;
   bool ok_ = true;
 };
 
