@@ -5,19 +5,23 @@
 #   ./build.sh bench   optimised build, then the benchmarks
 #   ./build.sh asan    every test under AddressSanitizer and UBSan
 #   ./build.sh valgrind  the test programs of the dev build under valgrind
-#   ./build.sh windows   the 32-bit Windows DLL, cross-built; every test under Wine
+#   ./build.sh windows   the 32-bit Windows DLL, cross-built and checked on disk;
+#                        every test under 32-bit Wine where this machine runs
+#                        32-bit programs (see tools/wine32-probe.sh)
+#   ./build.sh windows-x64  the 64-bit Windows DLL; every test under 64-bit Wine
 #   ./build.sh fuzz    the libFuzzer targets (clang 14); replays fuzz/corpus and fuzz/crashes
 set -euo pipefail
 cd "$(dirname "$0")"
-# python3-dbfread: the check of udf export against Python's dbfread.
 
+# python3-dbfread: the check of udf export against Python's dbfread.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
           libcli11-dev libedit-dev help2man tmux python3-dbfread)
-# The Windows build: MinGW-w64 for i686, GoogleTest's sources (no MinGW
-# package exists), CLI11 (headers only), 32-bit Wine to run the tests, file
-# to check the DLL.
-windows_packages=(cmake ninja-build g++-mingw-w64-i686-posix googletest libcli11-dev wine wine32
-                  file)
+# The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
+# exists), CLI11 (headers only), file to check the DLL; Wine of the target's
+# bitness to run the tests.
+windows_packages=(cmake ninja-build googletest libcli11-dev file)
+wine32_packages=(wine wine32)
+wine64_packages=(wine wine64)
 
 # The fuzz targets: clang 14 with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev libcli11-dev libedit-dev)
@@ -45,6 +49,20 @@ add_i386() {
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# Cross-builds the Windows preset $1 and runs its tests: every one when $2 is
+# ON, else those that read the binaries on disk.
+windows_build() {
+  local preset=$1 run=$2
+  cmake --preset "$preset" -DUDF_RUN_TARGET_TESTS="$run"
+  cmake --build --preset "$preset" -j "$jobs"
+  # The build boots the Wine prefix; its wineserver stops when this ends.
+  if [ "$run" = ON ]; then
+    trap 'UDF_WINDOWS_BUILD='"$preset"' tools/udf-wine.sh --stop' EXIT
+  fi
+  ctest --preset "$preset" -j "$jobs"
+  echo "Built: build/$preset/bin/UDF-DLL.dll (libudfrt.dll and udf.exe beside it)"
+}
 
 case "${1:-}" in
   demo)
@@ -79,14 +97,22 @@ case "${1:-}" in
     bash tools/valgrind.sh build/dev/bin
     ;;
   windows)
-    add_i386
-    install_missing "${windows_packages[@]}"
-    cmake --preset windows
-    cmake --build --preset windows -j "$jobs"
-    # The build boots the Wine prefix; its wineserver stops when this ends.
-    trap 'cmake/wine-run.sh --prefix build/windows/wine --stop' EXIT
-    ctest --preset windows -j "$jobs"
-    echo "Built: build/windows/bin/UDF-DLL.dll (libudfrt.dll and udf.exe beside it)"
+    # Built and checked on disk everywhere; its test programs need 32-bit Wine.
+    if why=$(bash tools/wine32-probe.sh); then
+      add_i386
+      install_missing "${windows_packages[@]}" g++-mingw-w64-i686-posix "${wine32_packages[@]}"
+      windows_build windows ON
+      echo "Windows: the i686 build's tests ran under 32-bit Wine ($why)"
+    else
+      install_missing "${windows_packages[@]}" g++-mingw-w64-i686-posix
+      windows_build windows OFF
+      echo "Windows: the i686 build was checked on disk only: $why; ./build.sh windows-x64 runs the tests"
+    fi
+    ;;
+  windows-x64)
+    install_missing "${windows_packages[@]}" g++-mingw-w64-x86-64-posix "${wine64_packages[@]}"
+    windows_build windows-x64 ON
+    echo "Windows: the x86-64 build's tests ran under 64-bit Wine"
     ;;
   fuzz)
     install_missing "${fuzz_packages[@]}"
@@ -102,7 +128,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | fuzz" >&2
+    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | windows-x64 | fuzz" >&2
     exit 2
     ;;
 esac

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build must print what the Linux build prints, byte for byte:
-# udf (build/dev) and udf.exe under Wine (build/windows) on the same calls,
-# and on the demo, whose scratch folder alone differs (/tmp/... on Linux,
-# C:\users\...\Temp\... on Windows) and is written as $DEMO on both sides.
+# udf (build/dev) and udf.exe under Wine on the same calls, and on the demo,
+# whose scratch folder alone differs (/tmp/... on Linux, C:\users\...\Temp\...
+# on Windows) and is written as $DEMO on both sides.
+#   tools/compare-targets.sh [windows | windows-x64]   the Windows build to run
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export UDF_WINDOWS_BUILD=${1:-windows}
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"; cmake/wine-run.sh --prefix build/windows/wine --stop' EXIT
+trap 'rm -rf "$tmp"; tools/udf-wine.sh --stop' EXIT
 t=tests/fixtures/host_dates.dbf
 
 calls=(
@@ -52,4 +54,4 @@ if ! diff -u --label linux --label windows "$tmp/linux" "$tmp/windows"; then
   echo "compare-targets: udf.exe under Wine prints otherwise than udf on Linux" >&2
   exit 1
 fi
-echo "compare-targets: the same output on both targets (${#calls[@]} calls and the demo)"
+echo "compare-targets: the same output from udf and $UDF_WINDOWS_BUILD's udf.exe (${#calls[@]} calls and the demo)"

@@ -1,15 +1,16 @@
-# UDF-DLL.dll on disk: a 32-bit x86 PE DLL that exports exactly the names of
-# the export table, undecorated, and needs no DLL of the compiler's.
-#   cmake -DOBJDUMP=... -DFILE_COMMAND=... -DDLL=... -DRUNTIME=... -DHOST=...
-#         -DEXPORTS_HEADER=... -DUDF_HEADER=... -P check_dll.cmake
+# UDF-DLL.dll on disk: a PE DLL of the target's kind (what `file` says
+# matches PE_KIND) that exports exactly the names of the export table,
+# undecorated; it, the runtime and udf.exe import only system DLLs.
+#   cmake -DOBJDUMP=... -DFILE_COMMAND=... -DPE_KIND=regex -DDLL=... -DRUNTIME=...
+#         -DHOST=... -DEXPORTS_HEADER=... -DUDF_HEADER=... -P check_dll.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/udf-exports.cmake)
 
 set(failures "")
 
 execute_process(COMMAND ${FILE_COMMAND} -b ${DLL} OUTPUT_VARIABLE kind RESULT_VARIABLE rc)
 string(STRIP "${kind}" kind)
-if(NOT rc EQUAL 0 OR NOT kind MATCHES "^PE32 executable \\(DLL\\)" OR NOT kind MATCHES "Intel 80386")
-  list(APPEND failures "file says '${kind}', not a PE32 DLL for Intel 80386")
+if(NOT rc EQUAL 0 OR NOT kind MATCHES "${PE_KIND}")
+  list(APPEND failures "file says '${kind}', which does not match '${PE_KIND}'")
 endif()
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -44,8 +45,11 @@ if(NOT exported STREQUAL expected)
   list(APPEND failures "exports differ from the table: missing [${missing}], extra [${extra}]")
 endif()
 
-# Statically linked: the DLL, the runtime and the host import only system
-# DLLs and each other, none of the compiler's.
+# Statically linked: the DLL, the runtime and the host import only the
+# system's DLLs and the runtime, none of the compiler's nor anything a
+# user's machine may lack.
+set(system_dlls "^(kernel32|user32|advapi32|shell32|ole32|oleaut32|version|ntdll|msvcrt|ucrtbase|api-ms-win-.*)\\.dll$")
+get_filename_component(runtime_dll ${RUNTIME} NAME)
 foreach(binary IN ITEMS ${DLL} ${RUNTIME} ${HOST})
   if(binary STREQUAL "${DLL}")
     set(imports_of "${dump}")
@@ -53,11 +57,12 @@ foreach(binary IN ITEMS ${DLL} ${RUNTIME} ${HOST})
     execute_process(COMMAND ${OBJDUMP} -p ${binary} OUTPUT_VARIABLE imports_of)
   endif()
   string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${imports_of}")
+  get_filename_component(name ${binary} NAME)
   foreach(entry IN LISTS imports)
     string(REPLACE "DLL Name: " "" dll "${entry}")
-    if(dll MATCHES "^(libgcc|libstdc|libwinpthread)")
-      get_filename_component(name ${binary} NAME)
-      list(APPEND failures "${name} imports ${dll}: the compiler's runtime must be linked in")
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower MATCHES "${system_dlls}" AND NOT dll STREQUAL runtime_dll)
+      list(APPEND failures "${name} imports ${dll}, which is neither a system DLL nor ${runtime_dll}")
     endif()
   endforeach()
 endforeach()

@@ -56,7 +56,8 @@ class Module {
 std::set<std::string> exported_names(HMODULE module, std::string* dll_name) {
   const auto* base = reinterpret_cast<const unsigned char*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  // IMAGE_NT_HEADERS has the bitness of this process and of every module it loads.
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   std::set<std::string> names;
   if (dir.VirtualAddress == 0) return names;
