@@ -70,6 +70,7 @@ int run(Context& ctx, const Args& a) {
   if (std::string why; !a.fields.empty() && !resolve_fields(a.fields, infos, why)) {
     return bad_input(a.table, why);
   }
+  fields.reserve(infos.size());
   for (const FieldInfo& f : infos) fields.push_back(&t.header.fields[f.pos - 1]);
   std::string why;
   const auto decoder = text_decoder(t.header, a.encoding, a.raw, why);
