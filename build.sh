@@ -14,8 +14,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# python3-dbfread: the check of udf export against Python's dbfread.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
-          libcli11-dev libedit-dev tmux)
+          libcli11-dev libedit-dev tmux python3-dbfread)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
 # exists), CLI11 (headers only), file to check the DLL; Wine of the target's
 # bitness to run the tests.

@@ -1,6 +1,16 @@
 #include "host/date_texts.hpp"
 
+#include "host/session.hpp"
+
 namespace udf::host {
+
+std::string library_date_text(Session& s, uint32_t v) {
+  const RtUsual number = rt_long(static_cast<int32_t>(v));
+  const RtUsual no = rt_logic(0);
+  const udf::rt::Value bits = s.call_export("UDF_GetHexaAndBits", {number, no});
+  const udf::rt::Value text = s.call_export("_Bytes2Date", {bits.get()});
+  return std::string(udf::rt::as_string(text.ptr()));
+}
 
 PackedDateTexts::PackedDateTexts(Decode decode)
     : decode_(std::move(decode)),

@@ -26,6 +26,10 @@
 
 namespace udf::host {
 
+class Session;
+// The library's date text for V: _Bytes2Date(UDF_GetHexaAndBits(V, .F.)).
+std::string library_date_text(Session& s, uint32_t v);
+
 class PackedDateTexts {
  public:
   // decode(V): the library's date text for V.

@@ -22,6 +22,9 @@ std::optional<FileId> file_identity(const std::string& path);
 // CON, ... on Windows).
 bool names_device(const std::string& path);
 
+// The width of the terminal standard output writes to; 0 when it is none.
+std::size_t stdout_columns();
+
 // The message for an OS error code, worded as the runtime words its own.
 std::string os_error_text(int code);
 // The code of the last failed OS call.

@@ -3,6 +3,7 @@
 // leave it behind; elsewhere it is a hidden file beside the target that
 // SIGINT, SIGTERM and SIGHUP remove.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@
 #include "runtime/rt.hpp"
 
 namespace udf::host::platform {
+
+std::size_t stdout_columns() {
+  struct winsize w {};
+  if (isatty(STDOUT_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) return 0;
+  return w.ws_col;
+}
 namespace {
 
 // The named temporary file of this process, for the signal handler.

@@ -15,6 +15,12 @@
 #include "runtime/rt.hpp"
 
 namespace udf::host::platform {
+
+std::size_t stdout_columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return 0;
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
 namespace {
 
 namespace fs = std::filesystem;

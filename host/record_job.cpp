@@ -18,11 +18,33 @@ void append_csv_quoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+bool selection_of(const SelectionArgs& args, table::Selection& out) {
+  out.from = args.from;
+  out.to = args.to;
+  if (args.deleted == "skip") {
+    out.deleted = table::Deleted::Skip;
+  } else if (args.deleted == "only") {
+    out.deleted = table::Deleted::Only;
+  } else if (args.deleted == "all") {
+    out.deleted = table::Deleted::All;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool read_failed(std::string_view table) {
+  bad_input(table, "cannot read: " + errno_text(FError()));
+  return false;
+}
+
 int run_record_job(Context& ctx, const RecordJob& job) {
   const CommandTable t(ctx, job.table);
   if (!t.ok()) return bad_input(job.table, t.why());
   std::vector<FieldInfo> fields;
   if (std::string why; !resolve_fields(job.fields, fields, why)) return bad_input(job.table, why);
+  StreamTable stream;
+  if (std::string why = stream_table(stream); !why.empty()) return bad_input(job.table, why);
   if (!ctx.load_library()) return kExitBadInput;
   std::vector<std::string> inputs{os_path(job.table)};
   if (job.prepare) {
@@ -30,7 +52,11 @@ int run_record_job(Context& ctx, const RecordJob& job) {
   }
   Output out(job.output);
   if (const std::string why = out.open(inputs); !why.empty()) return bad_input(out.name(), why);
-  if (!job.write(ctx, fields, out) || !out.commit()) return bad_input(out.name(), out.why());
+  warn_if_truncated(job.table, stream);
+  if (!job.write(ctx, fields, stream, out)) {
+    return out.why().empty() ? kExitBadInput : bad_input(out.name(), out.why());
+  }
+  if (!out.commit()) return bad_input(out.name(), out.why());
   return kExitOk;
 }
 

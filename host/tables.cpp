@@ -83,18 +83,6 @@ std::string open_failure(const std::string& path, const std::vector<RaisedError>
 }
 
 // A header that promises more records than the file holds is no table.
-std::string short_file() {
-  const Value handle(DbInfo(RT_DBI_FILEHANDLE));
-  const int64_t size = rt_file_size(reinterpret_cast<RtHandle>(rt_as_ptr(handle.ptr())));
-  const Value header(DbInfo(RT_DBI_HEADERSIZE));
-  const Value recsize(DbRecordInfo(RT_DBRI_RECSIZE));
-  const uint64_t need = static_cast<uint64_t>(rt_as_long(header.ptr())) +
-                        static_cast<uint64_t>(RecCount()) * rt_as_long(recsize.ptr());
-  if (size < 0 || static_cast<uint64_t>(size) >= need) return {};
-  return "not a table: File shorter than its records (" + std::to_string(size) + " of " +
-         std::to_string(need) + " bytes)";
-}
-
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -117,13 +105,9 @@ std::string open_table(Context& ctx, const std::string& path, const std::string&
                        uint32_t& area) {
   const ErrorHandler::Capture capture(ctx.errors);
   area = DbUseArea(path.c_str(), alias.empty() ? nullptr : alias.c_str());
-  if (area == 0) return open_failure(path, capture.errors());
-  std::string why = short_file();
-  if (!why.empty()) {
-    DbCloseArea();
-    area = 0;
-  }
-  return why;
+  // A file that ends inside a record opens too: its whole records are
+  // what the commands read (they warn), the runtime reads the rest blank.
+  return area == 0 ? open_failure(path, capture.errors()) : std::string();
 }
 
 CommandTable::CommandTable(Context& ctx, const std::string& path) : previous_(rt_select()) {

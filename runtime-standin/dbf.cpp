@@ -82,8 +82,9 @@ std::string read_descriptors(std::span<const uint8_t> header, DbfHeader& out) {
     out.fields.push_back(std::move(f));
   }
   if (!terminated) return "No field terminator within the header";
+  // A table may have no fields (shapefile writers make them): its records
+  // are the deletion flag alone.
   const std::size_t n = out.fields.size();
-  if (n == 0) return "Table has no fields";
   if (out.record_size != offset) return "Record size does not match the field widths";
   if (out.header_size < kDbfDescriptorSize * (n + 1) + 1)
     return "Header size too small for its fields";

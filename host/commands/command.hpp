@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/commands.hpp"
+#include "host/record_job.hpp"
 
 namespace udf::host {
 
@@ -44,6 +45,10 @@ void add_drive_option(CLI::App& app, CommonOptions& common);
 // --record N, kept as typed so that any text gets a fitting message.
 CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,
                                std::string_view what);
+
+// --deleted, --from, --to (and --recno), for the commands that read every
+// record; --deleted defaults to what `s` holds.
+void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno = true);
 
 // The record --record names, checked against the table's `count`: -1 with
 // `out` set, or the exit status after the message.

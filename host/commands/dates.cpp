@@ -3,6 +3,7 @@
 // the table is read in large blocks, each date text comes from the
 // library's decoding (PackedDateTexts), the output goes out in large blocks.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,7 +19,10 @@ namespace {
 constexpr const char* kHelp =
     R"(Writes one line per record: each field's packed date decoded as
 UnPack3Bytes2Date decodes it, in double quotes, separated by commas, ending in
-CR LF (the line format of OpenDeceased). Every record, deleted ones included.
+CR LF (the line format of OpenDeceased). Every record, deleted ones included,
+unless --deleted skip (or only) says otherwise; --from and --to choose a range
+of record numbers, --recno puts each record's number first. When the file ends
+inside a record, the whole records are written and one warning names the file.
 
 The output (-o) is never half-written: a file appears whole or not at all,
 keeping the permission bits of the file it replaces; a symbolic link keeps
@@ -28,36 +32,35 @@ file keeps the old contents.
 
 Examples:
   udf dates tests/fixtures/host_dates.dbf BORN DIED
-  udf dates tests/fixtures/host_dates.dbf BORN DIED --header -o dates.csv)";
+  udf dates tests/fixtures/host_dates.dbf BORN DIED --header -o dates.csv
+  udf dates tests/fixtures/host_dates.dbf BORN --deleted skip --from 2 --recno)";
 
-constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-// A field narrower than three bytes lets the read run on into what follows.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// A field narrower than three bytes lets the read run on into what follows,
+// as the library's own read does.
 constexpr std::size_t kDateBytes = 3;
-
-// _Bytes2Date(UDF_GetHexaAndBits(V, .F.)) through the library.
-std::string library_date_text(Session& s, uint32_t v) {
-  const RtUsual number = rt_long(static_cast<int32_t>(v));
-  const RtUsual no = rt_logic(0);
-  const udf::rt::Value bits = s.call_export("UDF_GetHexaAndBits", {number, no});
-  const udf::rt::Value text = s.call_export("_Bytes2Date", {bits.get()});
-  return std::string(udf::rt::as_string(text.ptr()));
-}
+constexpr std::size_t kRecnoBytes = 11;  // ten digits and a comma
 
 // Lines of dates into a block of text that goes out when nearly full.
 class DateLines {
  public:
   DateLines(PackedDateTexts& texts, const std::vector<FieldInfo>& fields, Output& out,
-            std::size_t lines)
+            std::size_t lines, bool recno)
       : texts_(texts),
         fields_(fields),
         out_(out),
-        line_max_(fields.size() * (8 + 3) + 2),
+        recno_(recno),
+        line_max_(fields.size() * (8 + 3) + 2 + (recno ? kRecnoBytes : 0)),
         size_(std::max<std::size_t>(lines, 1) * line_max_),
         text_(new char[size_]),
         p_(text_.get()) {}
 
-  void line(const unsigned char* rec) {
+  void line(uint32_t recno, const unsigned char* rec) {
     if (room() < line_max_) flush();
+    if (recno_) {
+      p_ = std::to_chars(p_, p_ + kRecnoBytes, recno).ptr;
+      *p_++ = ',';
+    }
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       const unsigned char* b = rec + fields_[f].offset;
       const uint32_t v = uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
@@ -95,66 +98,55 @@ class DateLines {
   PackedDateTexts& texts_;
   const std::vector<FieldInfo>& fields_;
   Output& out_;
+  bool recno_;
   std::size_t line_max_;
   std::size_t size_;
   std::unique_ptr<char[]> text_;
   char* p_;
 };
 
-// Reads count bytes, or to the end of the file; the rest is zero bytes.
-void read_block(RtHandle file, char* to, std::size_t count, int64_t at) {
-  const uint32_t got = rt_read_at(file, to, static_cast<uint32_t>(count), at);
-  std::fill(to + got, to + count, '\0');
-}
+struct Args {
+  std::string table;
+  std::vector<std::string> fields;
+  std::string output;
+  bool header = false;
+  SelectionArgs selection;
+};
 
-bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, Output& out, bool header) {
-  if (header) {
-    std::string line;
+bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, const StreamTable& t,
+                 Output& out, const Args& a) {
+  if (a.header) {
+    std::string line = a.selection.recno ? "\"recno\"," : "";
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) line += ',';
       append_csv_quoted(line, fields[i].name);
     }
     out.write(line + "\r\n");
   }
-  const udf::rt::Value handle_v(DbInfo(RT_DBI_FILEHANDLE));
-  const auto file = reinterpret_cast<RtHandle>(rt_as_ptr(handle_v.ptr()));
-  const udf::rt::Value header_v(DbInfo(RT_DBI_HEADERSIZE));
-  const udf::rt::Value recsize_v(DbRecordInfo(RT_DBRI_RECSIZE));
-  const auto start = static_cast<int64_t>(rt_as_long(header_v.ptr()));
-  const auto recsize = static_cast<std::size_t>(rt_as_long(recsize_v.ptr()));
-  const uint32_t count = RecCount();
-
+  table::Selection sel;
+  selection_of(a.selection, sel);
   PackedDateTexts texts([&](uint32_t v) { return library_date_text(ctx.session, v); });
-  const std::size_t per_block =
-      std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(recsize, 1));
-  const std::unique_ptr<char[]> block(new char[per_block * recsize + kDateBytes]);
-  DateLines lines(texts, fields, out, per_block);
-  Progress progress("udf dates", count, 200000);
+  const std::size_t per_block = kBlockBytes / std::max<std::size_t>(t.header.record_size, 1);
+  DateLines lines(texts, fields, out, per_block, a.selection.recno);
+  Progress progress("udf dates", t.whole_records, 200000);
+  RuntimeSource source(t.handle);
   bool ok = true;
-  for (uint32_t first = 0; first < count && ok; first += static_cast<uint32_t>(per_block)) {
-    const std::size_t n = std::min<std::size_t>(per_block, count - first);
-    read_block(file, block.get(), n * recsize + kDateBytes,
-               start + static_cast<int64_t>(first) * static_cast<int64_t>(recsize));
-    for (std::size_t r = 0; r < n; ++r) {
-      lines.line(reinterpret_cast<const unsigned char*>(block.get() + r * recsize));
-    }
-    ok = lines.flush();
-    progress.update(first + n);
-  }
-  return ok;
+  const bool read = table::for_each_record(
+      source, t.header, t.whole_records, sel,
+      [&](uint32_t recno, std::span<const uint8_t> rec) {
+        lines.line(recno, rec.data());
+        if ((recno & 0xFFFF) == 0) progress.update(recno);
+        return true;
+      },
+      kDateBytes);
+  ok = lines.flush();
+  return read ? ok : read_failed(a.table);
 }
 
 bool has_date_exports(Context& ctx) {
   return ctx.session.call_export("_Bytes2Date", {}).tag() == RT_STRING &&
          ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() == RT_STRING;
 }
-
-struct Args {
-  std::string table;
-  std::vector<std::string> fields;
-  std::string output;
-  bool header = false;
-};
 
 Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
@@ -163,6 +155,7 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   app.add_option("-o,--output", a->output, "write to FILE, '-' for standard output (the default)")
       ->type_name("FILE");
   app.add_flag("--header", a->header, "first a line of the field names");
+  add_selection_options(app, a->selection);
   add_drive_option(app, common);
   add_lib_option(app, common);
   return [a](Context& ctx) {
@@ -172,9 +165,8 @@ Runner setup(CLI::App& app, CommonOptions& common) {
       return bad_input(c.lib.empty() ? default_library_path() : c.lib,
                        "the library lacks _Bytes2Date or UDF_GetHexaAndBits");
     };
-    job.write = [a](Context& c, const std::vector<FieldInfo>& f, Output& out) {
-      return write_dates(c, f, out, a->header);
-    };
+    job.write = [a](Context& c, const std::vector<FieldInfo>& f, const StreamTable& t,
+                    Output& out) { return write_dates(c, f, t, out, *a); };
     return run_record_job(ctx, job);
   };
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/commands/command.hpp"
+#include "host/memo_reader.hpp"
 #include "host/record_job.hpp"
 
 namespace udf::host {
@@ -15,33 +16,14 @@ using udf::rt::Value;
 constexpr const char* kHelp =
     R"(Writes the memo text of one record as it is (ReadDBVFromPointer2Memo), or with
 --all one CSV line per record: record number, memo text in double quotes with
-quotes doubled, CR LF. The output (-o) is written as udf dates writes it.
+quotes doubled, CR LF: every record, deleted ones included, unless --deleted
+skip (or only) says otherwise; --from and --to choose a range of record
+numbers. The output (-o) is written as udf dates writes it.
 
 Examples:
   udf memo tests/fixtures/host_dates.dbf NOTES --record 2
-  udf memo tests/fixtures/host_dates.dbf NOTES --all -o notes.csv)";
-
-std::string file_error_text() {
-  const Value text(DosErrString(FError()));
-  return std::string(udf::rt::as_string(text.ptr()));
-}
-
-// The DBV file's runtime path as the library derives it: the table's drive,
-// directory and name (MySplitPath) and ".DBV". Empty when the library lacks
-// MySplitPath.
-std::string dbv_path(Session& s) {
-  const Value path(DbInfo(RT_DBI_FULLPATH));
-  const auto split = s.find("MySplitPath", false);
-  if (!split) return {};
-  CallResult r = s.call(*split, {path.get()});
-  const Value result(r.value);
-  std::string out;
-  for (std::size_t i = 0; i < r.outputs.size(); ++i) {
-    const Value part(r.outputs[i]);
-    if (i < 3) out += udf::rt::as_string(part.ptr());
-  }
-  return out + ".DBV";
-}
+  udf memo tests/fixtures/host_dates.dbf NOTES --all -o notes.csv
+  udf memo tests/fixtures/host_dates.dbf NOTES --all --deleted skip --to 2)";
 
 struct Args {
   std::string table;
@@ -49,53 +31,40 @@ struct Args {
   std::optional<std::string> record;
   bool all = false;
   std::string output;
+  SelectionArgs selection;
 };
 
-// The library, the memo file and the record are there: -1, or the status.
-int check_memo(Context& ctx, const Args& a, std::vector<std::string>& inputs, uint32_t& record) {
+// The record is there, the library has the exports, the memo file opens:
+// -1, or the status.
+int check_memo(const Args& a, std::vector<std::string>& inputs, uint32_t& record,
+               MemoReader& memos) {
   if (!a.all) {
     if (const int s = checked_record(a.record, RecCount(), a.table, "memo", record); s >= 0) {
       return s;
     }
   }
-  const std::string dbv = dbv_path(ctx.session);
-  if (!ctx.session.find("ReadDBVFromPointer2Memo", false) || dbv == ".DBV") {
-    return bad_input(ctx.lib.empty() ? default_library_path() : ctx.lib,
-                     "the library lacks ReadDBVFromPointer2Memo or MySplitPath");
-  }
-  // The library answers a missing DBV file with the error text as if it
-  // were the memo: ask first, so that it is reported as what it is.
-  if (const udf::rt::File f(FOpen(dbv.c_str(), RT_FO_READ)); !f.ok()) {
-    return bad_input(dbv, "cannot open the memo file: " + file_error_text());
-  }
-  inputs.push_back(os_path(dbv));
-  return -1;
+  return memos.check(inputs);
 }
 
-bool write_memos(Context& ctx, const Args& a, uint32_t record, Output& out) {
-  // The library leaves the ANSI setting as the table says; put it back.
-  const udf::rt::SettingGuard ansi(SetAnsi, -1);
-  const auto read = ctx.session.find("ReadDBVFromPointer2Memo", false);
-  const RtUsual area = rt_long(static_cast<int32_t>(rt_select()));
-  const Value name(rt_string(a.field.data(), static_cast<uint32_t>(a.field.size())));
-  const auto memo_of = [&](uint32_t r) {
-    DbGoto(r);
-    return Value(ctx.session.call(*read, {name.get(), area}).value);
-  };
-  if (!a.all) return out.write(udf::rt::as_string(memo_of(record).ptr()));
-  const uint32_t count = RecCount();
-  Progress progress("udf memo", count, 20000);
+bool write_memos(const Args& a, uint32_t record, const StreamTable& t, MemoReader& memos,
+                 Output& out) {
+  if (!a.all) return out.write(memos.text(record));
+  table::Selection sel;
+  selection_of(a.selection, sel);
+  Progress progress("udf memo", t.whole_records, 20000);
+  RuntimeSource source(t.handle);
   std::string line;
   bool ok = true;
-  for (uint32_t r = 1; r <= count && ok; ++r) {
-    const Value memo = memo_of(r);
-    line = std::to_string(r) + ",";
-    append_csv_quoted(line, udf::rt::as_string(memo.ptr()));
-    line += "\r\n";
-    ok = out.write(line);
-    progress.update(r);
-  }
-  return ok;
+  const bool read = table::for_each_record(source, t.header, t.whole_records, sel,
+                                           [&](uint32_t recno, std::span<const uint8_t>) {
+                                             line = std::to_string(recno) + ",";
+                                             append_csv_quoted(line, memos.text(recno));
+                                             line += "\r\n";
+                                             ok = out.write(line);
+                                             progress.update(recno);
+                                             return ok;
+                                           });
+  return read ? ok : read_failed(a.table);
 }
 
 Runner setup(CLI::App& app, CommonOptions& common) {
@@ -106,16 +75,20 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   rec->excludes(app.add_flag("--all", a->all, "every record, as CSV"));
   app.add_option("-o,--output", a->output, "write to FILE, '-' for standard output (the default)")
       ->type_name("FILE");
+  add_selection_options(app, a->selection, false);
   add_drive_option(app, common);
   add_lib_option(app, common);
   return [a](Context& ctx) {
     auto record = std::make_shared<uint32_t>(1);
+    auto memos = std::make_shared<std::unique_ptr<MemoReader>>();
     RecordJob job{a->table, {a->field}, a->output, nullptr, nullptr};
-    job.prepare = [a, record](Context& c, std::vector<std::string>& inputs) {
-      return check_memo(c, *a, inputs, *record);
+    job.prepare = [a, record, memos](Context& c, std::vector<std::string>& inputs) {
+      *memos = std::make_unique<MemoReader>(c, a->field);
+      return check_memo(*a, inputs, *record, **memos);
     };
-    job.write = [a, record](Context& c, const std::vector<FieldInfo>& /*f*/, Output& out) {
-      return write_memos(c, *a, *record, out);
+    job.write = [a, record, memos](Context&, const std::vector<FieldInfo>&, const StreamTable& t,
+                                   Output& out) {
+      return write_memos(*a, *record, t, **memos, out);
     };
     return run_record_job(ctx, job);
   };

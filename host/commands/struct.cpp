@@ -2,29 +2,32 @@
 #include <memory>
 
 #include "host/commands/command.hpp"
+#include "host/struct_view.hpp"
 
 namespace udf::host {
 namespace {
 
 constexpr const char* kHelp =
-    R"(Shows version, record count, header size, record size, ANSI flag, and each
+    R"(Shows the version byte and the dialect it stands for, the date of the last
+update, the language-driver byte and its code page, the ANSI flag, the record
+count and how many records are deleted, header and record size, the file size
+against the size the header implies (for a file that ends inside a record: how
+many whole records it holds), the memo files beside the table, and each
 field's name, type, width, decimals and offset in the record (byte 0 is the
-deletion flag). A table named by a DOS path needs its drive mapped.
+deletion flag). --json gives the same as one JSON object. A table named by a DOS path needs its drive mapped.
 
 Examples:
   udf struct tests/fixtures/host_dates.dbf
+  udf struct --json tests/fixtures/table_vfp.dbf
   udf struct --drive C=tests/fixtures 'C:\HOST_DATES.DBF')";
 
 Runner setup(CLI::App& app, CommonOptions& common) {
   auto table = std::make_shared<std::string>();
   app.add_option("TABLE", *table, "the DBF table")->required();
+  auto json = std::make_shared<bool>(false);
+  app.add_flag("--json", *json, "one JSON object, for scripts");
   add_drive_option(app, common);
-  return [table](Context& ctx) {
-    const CommandTable t(ctx, *table);
-    if (!t.ok()) return bad_input(*table, t.why());
-    print_structure(stdout, *table);
-    return kExitOk;
-  };
+  return [table, json](Context& ctx) { return show_structure(ctx, *table, *json); };
 }
 
 }  // namespace

@@ -16,14 +16,15 @@ extern const Command kCallCommand;
 extern const Command kShellCommand;
 extern const Command kDemoCommand;
 extern const Command kExportDeceasedCommand;
+extern const Command kExportCommand;
 
 namespace {
 
 constexpr const char* kVersion = "udf " UDF_DLL_VERSION;
 
 constexpr const Command* kCommands[] = {
-    &kDemoCommand, &kStructCommand, &kDumpCommand,  &kDatesCommand,
-    &kMemoCommand, &kCallCommand,   &kShellCommand, &kExportDeceasedCommand,
+    &kDemoCommand,   &kStructCommand, &kDumpCommand,  &kDatesCommand,          &kMemoCommand,
+    &kExportCommand, &kCallCommand,   &kShellCommand, &kExportDeceasedCommand,
 };
 
 constexpr const char* kMainFooter =
@@ -151,6 +152,16 @@ void add_drive_option(CLI::App& app, CommonOptions& common) {
       ->type_name("X=DIR")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno) {
+  app.add_option("--deleted", s.deleted,
+                 "deleted records: skip, only or all (default " + s.deleted + ")")
+      ->check(CLI::IsMember({"skip", "only", "all"}))
+      ->type_name("WHICH");
+  app.add_option("--from", s.from, "the first record to read (from 1)")->type_name("N");
+  app.add_option("--to", s.to, "the last record to read")->type_name("M");
+  if (with_recno) app.add_flag("--recno", s.recno, "first a column of record numbers");
 }
 
 CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,

@@ -19,25 +19,8 @@ case "${udf[${#udf[@]} - 1]}" in
   *) no_folder="File not found" deceased=DECEASED os_drives=0 ;;
 esac
 
-# run ARGS...: status, and stdout and stderr in files.
-run() {
-  "${udf[@]}" "$@" >"$tmp/out" 2>"$tmp/err"
-  status=$?
-}
-bad() {
-  printf 'FAIL: udf %s\n  %s\n' "$label" "$1"
-  fail=1
-}
-# expect STATUS EXPECTED_STDOUT (printf format) ARGS...
-expect() {
-  local want_status=$1 want=$2
-  shift 2
-  label="$*"
-  run "$@"
-  printf "$want" >"$tmp/want"
-  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status; stderr: $(cat "$tmp/err")"
-  cmp -s "$tmp/out" "$tmp/want" || bad "stdout differs:$(diff "$tmp/want" "$tmp/out" | sed 's/^/\n    /')"
-}
+# shellcheck source=udf_expect.sh
+. "$(dirname "$0")/udf_expect.sh"
 # refuse WHAT_STDERR_SAYS ARGS...: status 1, nothing on stdout, one line on
 # stderr that names the file and says what is wrong.
 refuse() {
@@ -52,11 +35,11 @@ refuse() {
 }
 
 # --- struct, dump -------------------------------------------------------
-expect 0 "Table        $t\nVersion      3\nRecords      4\nHeader size  193\nRecord size  24\nANSI         .F.\n\nField       Type Width Dec Offset\nID          N        3   0      1\nNAME        C        8   0      4\nBORN        C        3   0     12\nDIED        C        3   0     15\nNOTES       C        6   0     18\n" \
+expect 0 "Table         $t\nVersion       0x03  dBASE III, no memo\nLast update   2024-03-15\nCode page     0x01  437 (U.S. MS-DOS)\nANSI          .F.\nRecords       4 (1 deleted)\nHeader size   193\nRecord size   24\nFile size     290 bytes, as the header implies, and an end-of-file byte\nMemo files    host_dates.dbv\n\nField       Type Width Dec Offset\nID          N        3   0      1\nNAME        C        8   0      4\nBORN        C        3   0     12\nDIED        C        3   0     15\nNOTES       C        6   0     18\n" \
   struct "$t"
-expect 0 'Record 2 of 4\n  ID     N   3  202032            2\n  NAME   C   8  426F622020202020  "Bob     "\n  BORN   C   3  808080            x"808080"\n  DIED   C   3  202020            "   "\n  NOTES  C   6  1B0000000000      x"1B0000000000"\n' \
+expect 0 'Record 2 of 4\n  ID     N   3  2         202032\n  NAME   C   8  "Bob"     426F622020202020\n  BORN   C   3  "ÇÇÇ"     808080\n  DIED   C   3  ""        202020\n  NOTES  C   6  "\\u001b"  1B0000000000\n' \
   dump "$t" --record 2
-expect 0 'Record 3 of 4  (deleted)\n  BORN  C   3  00000000 00010010 00110100  x"001234"\n  DIED  C   3  00000000 00000000 01000101  x"000045"\n' \
+expect 0 'Record 3 of 4  (deleted)\n  BORN  C   3  "\\u0000\\u00124"  00000000 00010010 00110100\n  DIED  C   3  "\\u0000\\u0000E"  00000000 00000000 01000101\n' \
   dump "$t" --record 3 --fields born,DIED --bits
 run dump "$t" --all
 [ "$(grep -c '^Record' "$tmp/out")" -eq 4 ] || { label="dump --all"; bad "not four records"; }
@@ -98,7 +81,7 @@ printf '1,"Hello"\r\n2,"He said ""hi"", then\r\nleft."\r\n3,""\r\n4,""\r\n' |
 # --- bad input: one line naming the file, status 1, no output file --------
 cp "$fx/host_dates.dbf" "$tmp/nodbv.dbf"
 for cmd in "struct" "dump" "dates @ BORN -o $tmp/o/x.csv" "memo @ NOTES --all -o $tmp/o/x.csv"; do
-  for file in "$tmp/missing.dbf" "$fx/host_notatable.dbf" "$fx/host_truncated.dbf"; do
+  for file in "$tmp/missing.dbf" "$fx/host_notatable.dbf"; do
     case $file in
       *missing*) says="File not found" ;;
       *) says="not a table" ;;

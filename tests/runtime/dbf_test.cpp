@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "tests/support/small_table.hpp"
 
 namespace {
 
@@ -375,28 +376,7 @@ TEST_F(Selection, TheWorkAreaBelongsToItsAlias) {
 
 // ---- headers that are no table ----
 
-// A valid table: fields A C(3) and B N(4,1), two records.
-std::vector<uint8_t> valid_table() {
-  std::vector<uint8_t> t(32, 0);
-  t[0] = 0x03;
-  t[4] = 2;   // records
-  t[8] = 97;  // header size: 32 + 2 * 32 + 1
-  t[10] = 8;  // record size: 1 + 3 + 4
-  t[29] = 0x57;
-  auto field = [&t](const char* name, char type, uint8_t width, uint8_t decimals) {
-    std::vector<uint8_t> d(32, 0);
-    std::memcpy(d.data(), name, std::strlen(name));
-    d[11] = static_cast<uint8_t>(type);
-    d[16] = width;
-    d[17] = decimals;
-    t.insert(t.end(), d.begin(), d.end());
-  };
-  field("A", 'C', 3, 0);
-  field("B", 'N', 4, 1);
-  t.push_back(0x0D);
-  for (const char* rec : {" abc 1.5", "*xyz-2.0"}) t.insert(t.end(), rec, rec + 8);
-  return t;
-}
+std::vector<uint8_t> valid_table() { return udf::test::small_table(); }
 
 TEST_F(Tables, CorruptHeadersAreRejected) {
   struct Case {
@@ -417,13 +397,6 @@ TEST_F(Tables, CorruptHeadersAreRejected) {
        "No field terminator within the header"},
       {"no room for the terminator", [](std::vector<uint8_t>& t) { t[8] = 96; },
        "No field terminator within the header"},
-      {"no fields",
-       [](std::vector<uint8_t>& t) {
-         t[32] = 0x0D;
-         t[8] = 33;
-         t[10] = 1;
-       },
-       "Table has no fields"},
       {"record size too large", [](std::vector<uint8_t>& t) { t[10] = 9; },
        "Record size does not match the field widths"},
       {"record size too small", [](std::vector<uint8_t>& t) { t[10] = 7; },
@@ -490,6 +463,40 @@ TEST_F(Tables, RecordsPastTheFileEndReadBlank) {
   Owned b(FieldGet(2));
   EXPECT_EQ(b->v.f, 0.0);
   EXPECT_EQ(b->decimals, 1);
+}
+
+// Tables udf opens too: one without fields (its records are the deletion
+// flag alone) and one whose file ends inside its last record.
+TEST_F(Tables, NoFieldsAndTruncatedTablesOpen) {
+  ASSERT_GT(DbUseArea((kFixtures + "/table_nofields.dbf").c_str(), nullptr), 0U);
+  EXPECT_EQ(RecCount(), 3U);
+  Owned fields(DbStruct());
+  EXPECT_EQ(rt_array_len(fields.get()), 0U);
+  Owned recsize(DbRecordInfo(RT_DBRI_RECSIZE));
+  EXPECT_EQ(recsize->v.l, 1);
+  ASSERT_EQ(DbGoto(3), 1);
+  EXPECT_EQ(Deleted(), 0);
+  {
+    ErrorLog log;
+    Owned none(FieldGet(1));
+    EXPECT_EQ(none->tag, static_cast<uint32_t>(RT_NIL));
+    ASSERT_EQ(log.errors().size(), 1U);
+    EXPECT_EQ(log.errors()[0].gencode, static_cast<uint32_t>(RT_EG_BOUND));
+  }
+  DbCloseArea();
+
+  // Four records counted, three whole ones and part of the fourth there.
+  ASSERT_GT(DbUseArea((kFixtures + "/table_truncated.dbf").c_str(), nullptr), 0U);
+  EXPECT_EQ(RecCount(), 4U);
+  DbGoto(3);
+  Owned name(FieldGet(1));
+  EXPECT_EQ(str(*name), "Say \"hi\"        ");
+  DbGoto(4);
+  char raw[46];
+  ASSERT_EQ(rt_record_bytes(raw, sizeof raw), 46U);
+  EXPECT_EQ(raw[0], '*');
+  EXPECT_EQ(std::string(raw + 42, 4), "    ");  // the bytes the file lacks read blank
+  DbCloseArea();
 }
 
 TEST_F(Tables, DrivePathIsKeptAsOpened) {

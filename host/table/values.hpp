@@ -1,0 +1,62 @@
+// A field's value as a pure function of its bytes, by the field's type:
+//   C, V   text, trailing blanks and NULs removed     "Ada   " -> Ada
+//   N, F   a number, as written but in JSON's form    " +.50" -> 0.50, "  " -> null
+//   D      an ISO date                                "20240315" -> 2024-03-15
+//   L      true or false                              "T" -> true, "?" -> null
+//   I, +   a 32-bit integer                           01 00 00 00 -> 1
+//   B, O   a double (B only when 8 bytes wide)        00..F0 3F -> 1
+//   Y      currency, four decimals                    10 27 00.. -> 1.0000
+//   T, @   date and time (Julian day, milliseconds)   -> 2024-03-15T10:20:30.250
+//   other  the bytes as hex                           M "      1" -> 20202020...
+// Bytes that do not read as their type come back as text, so nothing is lost.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/table/header.hpp"
+
+namespace udf::table {
+
+enum class Kind : uint8_t {
+  Null,
+  Text,     // bytes in the table's code page
+  Number,   // a JSON number
+  Boolean,  // "true" or "false"
+  Date,     // ISO text
+  DateTime,
+  Hex,  // upper-case digits
+};
+
+struct Value {
+  Kind kind = Kind::Null;
+  std::string_view text;  // into the record's bytes or the scratch string
+};
+
+// Decodes one field of a record (`record` starts with the deletion flag).
+// `scratch` holds what the value is built in; the value lives until the
+// next call with the same scratch.
+Value decode(const Field& field, std::span<const uint8_t> record, std::string& scratch);
+
+// Pieces of the above, for the commands that show one kind alone.
+inline std::string_view trim_text(std::string_view b) noexcept {
+  // Wide fields are mostly blanks: eight at a time.
+  while (b.size() >= 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, b.data() + b.size() - 8, 8);
+    if (x != 0x2020202020202020ULL) break;
+    b.remove_suffix(8);
+  }
+  while (!b.empty() && (b.back() == ' ' || b.back() == '\0')) b.remove_suffix(1);
+  return b;
+}
+bool number_text(std::string_view bytes, std::string& out);
+bool iso_date(std::string_view bytes, std::string& out);
+bool julian_date_time(uint32_t day, uint32_t msec, std::string& out);
+void currency_text(int64_t units, std::string& out);
+void hex_text(std::string_view bytes, std::string& out);
+
+}  // namespace udf::table

@@ -1,0 +1,263 @@
+#include "host/table/writer.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace udf::table {
+namespace {
+
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+// Whether any byte of x is below n (n at most 128), or equal to c.
+constexpr uint64_t below(uint64_t x, uint8_t n) { return (x - kOnes * n) & ~x & kHighs; }
+constexpr uint64_t equal(uint64_t x, uint8_t c) { return below(x ^ (kOnes * c), 1); }
+
+bool csv_special(unsigned char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+bool json_special(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// Whether text needs quoting (CSV) or escapes (JSON): eight bytes a step.
+bool has_special(std::string_view s, bool csv) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, s.data() + i, 8);
+    const uint64_t hit = csv ? equal(x, ',') | equal(x, '"') | equal(x, '\r') | equal(x, '\n')
+                             : below(x, 0x20) | equal(x, '"') | equal(x, '\\');
+    if (hit != 0) return true;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (csv ? csv_special(c) : json_special(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+char* TextBuffer::room(std::size_t n) {
+  if (capacity_ - size_ < n) {
+    const std::size_t capacity = std::max(size_ + n, capacity_ * 2);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
+}
+
+void TextBuffer::append(std::string_view s) {
+  char* p = room(s.size());
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
+  size_ += s.size();
+}
+
+void append_csv_field(std::string_view s, std::string& out) {
+  if (!has_special(s, true)) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (std::size_t at = 0;;) {
+    const std::size_t q = s.find('"', at);
+    out.append(s.substr(at, q == std::string_view::npos ? q : q + 1 - at));
+    if (q == std::string_view::npos) break;
+    out += '"';
+    at = q + 1;
+  }
+  out += '"';
+}
+
+void append_json_string(std::string_view s, std::string& out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += '"';
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + start, i - start);
+    start = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out.append("\\u00").append(1, kDigits[c >> 4]).append(1, kDigits[c & 15]);
+    }
+  }
+  out.append(s.data() + start, s.size() - start);
+  out += '"';
+}
+
+RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder,
+                           std::vector<std::string> names)
+    : format_(format), sink_(sink), decoder_(decoder), names_(std::move(names)) {
+  if (format_ == Format::Csv) {
+    std::string head;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (i > 0) head += ',';
+      append_csv_field(names_[i], head);
+    }
+    buf_.append(head + "\r\n");
+    return;
+  }
+  for (std::string& n : names_) {
+    std::string quoted;
+    append_json_string(n, quoted);
+    n = quoted + ':';
+  }
+  if (format_ == Format::Json) buf_.push('[');
+}
+
+void RecordWriter::record(const std::vector<Column>& columns, uint32_t recno,
+                          std::span<const uint8_t> bytes) {
+  begin_record();
+  for (const Column& c : columns) {
+    if (c.field != nullptr && (c.field->type == 'C' || c.field->type == 'V') &&
+        std::size_t{c.field->offset} + c.field->width <= bytes.size()) {
+      // Text, the most of most tables, without the general decoding.
+      value({Kind::Text, trim_text({reinterpret_cast<const char*>(bytes.data()) + c.field->offset,
+                                    c.field->width})});
+    } else if (c.field != nullptr) {
+      value(decode(*c.field, bytes, scratch_));
+    } else if (c.recno) {
+      char text[16];
+      const auto r = std::to_chars(text, text + sizeof text, recno);
+      value({Kind::Number, std::string_view(text, static_cast<std::size_t>(r.ptr - text))});
+    } else {
+      value(c.compute(recno, bytes, scratch_));
+    }
+  }
+  end_record();
+}
+
+void RecordWriter::begin_record() {
+  column_ = 0;
+  if (format_ == Format::Csv) return;
+  if (format_ == Format::Json) buf_.append(records_ == 0 ? "\n" : ",\n");
+  buf_.push('{');
+}
+
+void RecordWriter::value(const Value& v) {
+  if (column_ > 0) buf_.push(',');
+  if (format_ != Format::Csv) buf_.append(names_[column_]);
+  ++column_;
+  switch (v.kind) {
+    case Kind::Null:
+      if (format_ != Format::Csv) buf_.append("null");
+      break;
+    case Kind::Text:
+      text(v.text);
+      break;
+    case Kind::Number:
+    case Kind::Boolean:
+      buf_.append(v.text);
+      break;
+    default:  // dates and hex: ASCII
+      if (format_ == Format::Csv) {
+        buf_.append(v.text);
+      } else {
+        char* p = buf_.room(v.text.size() + 2);
+        *p++ = '"';
+        std::memcpy(p, v.text.data(), v.text.size());
+        p += v.text.size();
+        *p++ = '"';
+        buf_.keep(p);
+      }
+  }
+}
+
+// Decodes text into place, eight bytes of plain ASCII a step; nullptr at
+// the first byte that needs quotes or escapes.
+char* RecordWriter::plain_text(std::string_view bytes, char* p, bool csv) const {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (i + 8 <= bytes.size()) {
+      uint64_t x = 0;
+      std::memcpy(&x, bytes.data() + i, 8);
+      const uint64_t hit = csv ? equal(x, ',') | equal(x, '"') | equal(x, '\r') | equal(x, '\n')
+                               : below(x, 0x20) | equal(x, '"') | equal(x, '\\');
+      if (((x & kHighs) | hit) == 0) {
+        std::memcpy(p, &x, 8);
+        p += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(bytes[i++]);
+    if (csv ? csv_special(c) : json_special(c)) return nullptr;
+    std::memcpy(p, decoder_.mapped(c), 4);
+    p += decoder_.mapped_length(c);
+  }
+  return p;
+}
+
+void RecordWriter::text(std::string_view bytes) {
+  const bool csv = format_ == Format::Csv;
+  // The bytes that need quotes or escapes are ASCII, which decodes to
+  // itself: most text goes straight into place.
+  if (decoder_.byte_by_byte()) {
+    char* p = buf_.room(TextDecoder::kMaxGrowth * bytes.size() + 2);
+    if (!csv) *p++ = '"';
+    p = plain_text(bytes, p, csv);
+    if (p != nullptr) {
+      if (!csv) *p++ = '"';
+      buf_.keep(p);
+      return;
+    }
+  }
+  decoded_.clear();
+  decoder_.append(bytes, decoded_);
+  escaped_.clear();
+  if (csv) {
+    append_csv_field(decoded_, escaped_);
+  } else {
+    append_json_string(decoded_, escaped_);
+  }
+  buf_.append(escaped_);
+}
+
+void RecordWriter::end_record() {
+  ++records_;
+  switch (format_) {
+    case Format::Csv:
+      buf_.append("\r\n");
+      break;
+    case Format::JsonLines:
+      buf_.append("}\n");
+      break;
+    case Format::Json:
+      buf_.push('}');
+      break;
+  }
+  flush_if_full();
+}
+
+void RecordWriter::flush_if_full() {
+  if (buf_.size() < kFlushBytes) return;
+  ok_ = ok_ && sink_.write(buf_.view());
+  buf_.clear();
+}
+
+bool RecordWriter::finish() {
+  if (format_ == Format::Json) buf_.append(records_ == 0 ? "]\n" : "\n]\n");
+  ok_ = ok_ && sink_.write(buf_.view());
+  buf_.clear();
+  return ok_;
+}
+
+}  // namespace udf::table

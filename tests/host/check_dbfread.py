@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""Checks what a command gives for tables against Python's dbfread reading
+the same files: every field of every record, deleted ones apart.
+
+    check_dbfread.py COMMAND... -- TABLE_OR_DIR...
+
+COMMAND, with {table} and {deleted} replaced by a table and "skip" or
+"only" (appended when it names neither), must print the records, live or
+deleted, as JSON Lines. Exit status 77 (skipped) without dbfread. A table whose file ends
+inside a record is compared over its whole records; bytes a code page
+lacks are U+FFFD on both sides. Memo fields are left
+out: dbfread reads memo files, the command shows the pointer bytes.
+"""
+import datetime
+import decimal
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+try:
+    import dbfread
+except ImportError:
+    print("skipped: python3-dbfread is not installed")
+    sys.exit(77)
+
+MEMO_TYPES = set("MGP")
+
+
+def tables(paths):
+    for p in paths:
+        if os.path.isdir(p):
+            for root, _, files in os.walk(p):
+                for f in sorted(files):
+                    if f.lower().endswith(".dbf"):
+                        yield os.path.join(root, f)
+        else:
+            yield p
+
+
+def whole_copy(path, tmp):
+    """The table with its count cut to the records the file holds whole."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    count, header, size = struct.unpack_from("<IHH", data, 4) if len(data) >= 32 else (0, 0, 0)
+    if size == 0 or header > len(data):
+        return None
+    whole = min(count, (len(data) - header) // size)
+    if whole == count:
+        return path
+    struct.pack_into("<I", data, 4, whole)
+    out = os.path.join(tmp, os.path.basename(path))
+    with open(out, "wb") as f:
+        f.write(data[:header + whole * size])
+    return out
+
+
+def same(theirs, ours):
+    if theirs is None or isinstance(theirs, bool):
+        return theirs is ours or theirs == ours and type(ours) is bool
+    if isinstance(theirs, datetime.datetime):
+        return isinstance(ours, str) and datetime.datetime.fromisoformat(ours) == theirs
+    if isinstance(theirs, datetime.date):
+        return ours == theirs.isoformat()
+    if isinstance(theirs, decimal.Decimal):
+        return isinstance(ours, decimal.Decimal) and ours == theirs
+    if isinstance(theirs, (int, float)):
+        return isinstance(ours, (int, decimal.Decimal)) and not isinstance(ours, bool) and \
+            float(ours) == float(theirs)
+    return ours == theirs
+
+
+def command_for(command, path, which):
+    if not any("{table}" in w for w in command):
+        return command + [path, which]
+    return [w.replace("{table}", path).replace("{deleted}", which) for w in command]
+
+
+def check(command, path, tmp):
+    whole = whole_copy(path, tmp)
+    if whole is None:
+        refused = subprocess.run(command_for(command, path, "skip"), capture_output=True,
+                                 check=False)
+        if refused.returncode != 1:
+            print(f"{path}: no table, yet status {refused.returncode}")
+            return 1
+        return 0
+    table = dbfread.DBF(whole, ignore_missing_memofile=True, char_decode_errors="replace")
+    kinds = {f.name: f.type for f in table.fields}
+    faults = 0
+    for which, records in (("skip", list(table.records)), ("only", list(table.deleted))):
+        run = subprocess.run(command_for(command, path, which), capture_output=True, check=False)
+        if run.returncode != 0:
+            print(f"{path}: {which}: status {run.returncode}: {run.stderr.decode()}")
+            return 1
+        ours = [json.loads(line, parse_float=decimal.Decimal)
+                for line in run.stdout.decode("utf-8").splitlines()]
+        if len(ours) != len(records):
+            print(f"{path}: {which}: {len(ours)} records, dbfread has {len(records)}")
+            faults += 1
+        for n, (t, o) in enumerate(zip(records, ours), 1):
+            if list(t.keys()) != list(o.keys()):
+                print(f"{path}: record {n}: fields {list(o.keys())}, dbfread {list(t.keys())}")
+                faults += 1
+                continue
+            for name, value in t.items():
+                if kinds[name] in MEMO_TYPES or (kinds[name] == "B" and table.dbversion not in
+                                                 (0x30, 0x31, 0x32)):
+                    continue
+                if not same(value, o[name]):
+                    print(f"{path}: {which} {n} {name}: {o[name]!r}, dbfread {value!r}")
+                    faults += 1
+    return faults
+
+
+def main(argv):
+    cut = argv.index("--")
+    command, paths = argv[1:cut], argv[cut + 1:]
+    faults = 0
+    checked = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for path in tables(paths):
+            faults += check(command, path, tmp)
+            checked += 1
+    print(f"{checked} tables checked against dbfread, {faults} differences")
+    return 1 if faults or not checked else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,175 @@
+// Code pages through the system's converter, and the writers' text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/table/codepage.hpp"
+#include "host/table/writer.hpp"
+
+namespace {
+
+using namespace udf::table;
+
+std::string decoded(const TextDecoder& d, std::string_view bytes) {
+  std::string out;
+  d.append(bytes, out);
+  return out;
+}
+
+TEST(TableCodePages, DecodeThroughTheSystemConverter) {
+  struct Case {
+    const char* code_page;
+    std::string bytes;
+    std::string utf8;
+  };
+  const Case cases[] = {
+    {"437", "caf\x82 \xE1", "café ß"},
+    {"cp850", "M\x81ller \x92r\x9Bsk", "Müller Ærøsk"},
+    {"852", "\xA5\xE4", "ąń"},
+    {"865", "\x9B\x9D", "øØ"},
+    {"866", "\x8F\xE0\xA8", "При"},
+    {"1250", "\xB9\x9C", "ąś"},
+    {"windows-1251", "\xCF\xF0\xE8", "При"},
+    {"1252", "\x80 \xE9\"", "€ é\""},
+#if defined(_WIN32)
+    {"1252", "a\x81z", "a\xC2\x81z"},  // Windows' 1252 keeps 0x81 as U+0081
+#else
+    {"1252", "a\x81z", "a\xEF\xBF\xBDz"},  // a byte 1252 lacks
+#endif
+    {"mac_roman", "\x8E\xA5", "é•"},
+    {"mac_cyrillic", "\x8F", "П"},
+    {"iso-8859-2", "\xB1", "ą"},
+    {"latin1", "\xE9", "é"},
+    {"932", "\x83\x65\x83\x58\x83\x67", "テスト"},  // two bytes a character
+    {"932", "a\x83", "a\xEF\xBF\xBD"},              // cut inside one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    const auto d = TextDecoder::open(c.code_page);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
+  }
+  EXPECT_FALSE(TextDecoder::open("no-such-code-page").has_value());
+  EXPECT_EQ(decoded(TextDecoder::raw(), "\x82\xFF"), "\x82\xFF");
+}
+
+TEST(TableCodePages, NamesAndDrivers) {
+  const std::pair<const char*, uint32_t> names[] = {{"850", 850},
+                                                    {"CP1252", 1252},
+                                                    {"windows-1251", 1251},
+                                                    {"IBM437", 437},
+                                                    {"mac_roman", 10000},
+                                                    {"Macintosh", 10000},
+                                                    {"ISO-8859-2", 28592},
+                                                    {"latin1", 28591},
+                                                    {"utf-8", 65001},
+                                                    {"nonsense", 0},
+                                                    {"cp", 0},
+                                                    {"iso-8859-99", 0}};
+  for (const auto& [name, number] : names) EXPECT_EQ(code_page_number(name), number) << name;
+  const std::pair<uint8_t, uint16_t> drivers[] = {
+      {0x00, 0},     {0x01, 437},   {0x02, 850}, {0x03, 1252}, {0x57, 1252}, {0x26, 866},
+      {0x64, 852},   {0x65, 866},   {0x66, 865}, {0xC8, 1250}, {0xC9, 1251}, {0x04, 10000},
+      {0x96, 10007}, {0x97, 10029}, {0x13, 932}, {0xFF, 0}};
+  for (const auto& [byte, cp] : drivers)
+    EXPECT_EQ(language_driver(byte).code_page, cp) << int{byte};
+  EXPECT_EQ(language_driver(0x57).name, "ANSI");
+}
+
+// Columns: a text, a number, a boolean, a date, a null.
+void write_rows(RecordWriter& w) {
+  const std::vector<std::vector<Value>> rows = {
+      {{Kind::Text, "plain"},
+       {Kind::Number, "-1.5"},
+       {Kind::Boolean, "true"},
+       {Kind::Date, "2024-03-15"},
+       {}},
+      {{Kind::Text, "a,b \"q\"\r\n\t\x01\\"},
+       {Kind::Number, "0"},
+       {Kind::Boolean, "false"},
+       {Kind::Hex, "00FF"},
+       {Kind::DateTime, "2024-03-15T10:20:30"}},
+  };
+  for (const auto& row : rows) {
+    w.begin_record();
+    for (const Value& v : row) w.value(v);
+    w.end_record();
+  }
+}
+
+TEST(TableWriters, EachFormat) {
+  const std::vector<std::string> names = {"NAME", "N", "OK", "D\"X", "E"};
+  struct Case {
+    Format format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Format::Csv,
+       "NAME,N,OK,\"D\"\"X\",E\r\n"
+       "plain,-1.5,true,2024-03-15,\r\n"
+       "\"a,b \"\"q\"\"\r\n\t\x01\\\",0,false,00FF,2024-03-15T10:20:30\r\n"},
+      {Format::JsonLines,
+       "{\"NAME\":\"plain\",\"N\":-1.5,\"OK\":true,\"D\\\"X\":\"2024-03-15\",\"E\":null}\n"
+       "{\"NAME\":\"a,b \\\"q\\\"\\r\\n\\t\\u0001\\\\\",\"N\":0,\"OK\":false,\"D\\\"X\":\"00FF\","
+       "\"E\":\"2024-03-15T10:20:30\"}\n"},
+      {Format::Json,
+       "[\n{\"NAME\":\"plain\",\"N\":-1.5,\"OK\":true,\"D\\\"X\":\"2024-03-15\",\"E\":null},\n"
+       "{\"NAME\":\"a,b \\\"q\\\"\\r\\n\\t\\u0001\\\\\",\"N\":0,\"OK\":false,\"D\\\"X\":\"00FF\","
+       "\"E\":\"2024-03-15T10:20:30\"}\n]\n"},
+  };
+  const TextDecoder raw = TextDecoder::raw();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    StringSink sink;
+    RecordWriter w(c.format, sink, raw, names);
+    write_rows(w);
+    EXPECT_TRUE(w.finish());
+    EXPECT_EQ(sink.text, c.text);
+  }
+}
+
+TEST(TableWriters, NoRecordsAndCodePageText) {
+  const auto cp850 = TextDecoder::open("850");
+  ASSERT_TRUE(cp850.has_value());
+  const std::pair<Format, const char*> empty[] = {
+      {Format::Csv, "A\r\n"}, {Format::JsonLines, ""}, {Format::Json, "[]\n"}};
+  for (const auto& [format, text] : empty) {
+    StringSink sink;
+    RecordWriter w(format, sink, *cp850, {"A"});
+    EXPECT_TRUE(w.finish());
+    EXPECT_EQ(sink.text, text);
+  }
+  StringSink sink;
+  RecordWriter w(Format::JsonLines, sink, *cp850, {"A"});
+  w.begin_record();
+  w.value({Kind::Text, "M\x81ller"});
+  w.end_record();
+  EXPECT_TRUE(w.finish());
+  EXPECT_EQ(sink.text, "{\"A\":\"Müller\"}\n");
+}
+
+class FailingSink : public Sink {
+ public:
+  bool write(std::string_view) override {
+    ++calls;
+    return false;
+  }
+  int calls = 0;
+};
+
+TEST(TableWriters, AFailedWriteIsReported) {
+  FailingSink sink;
+  const TextDecoder raw = TextDecoder::raw();
+  RecordWriter w(Format::Csv, sink, raw, {"A"});
+  const std::string big(1 << 16, 'x');
+  for (int i = 0; i < 40; ++i) {  // past the writer's buffer
+    w.begin_record();
+    w.value({Kind::Text, big});
+    w.end_record();
+  }
+  EXPECT_FALSE(w.finish());
+  EXPECT_EQ(sink.calls, 1);  // nothing more is tried once a write failed
+}
+
+}  // namespace

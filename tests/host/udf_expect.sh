@@ -1,0 +1,22 @@
+# The checks the udf end-to-end scripts share; they set udf (the command
+# that runs udf), tmp (a scratch directory) and fail, then source this.
+
+# run ARGS...: status, and stdout and stderr in files.
+run() {
+  "${udf[@]}" "$@" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+}
+bad() {
+  printf 'FAIL: udf %s\n  %s\n' "$label" "$1"
+  fail=1
+}
+# expect STATUS EXPECTED_STDOUT (printf format) ARGS...
+expect() {
+  local want_status=$1 want=$2
+  shift 2
+  label="$*"
+  run "$@"
+  printf "$want" >"$tmp/want"
+  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status; stderr: $(cat "$tmp/err")"
+  cmp -s "$tmp/out" "$tmp/want" || bad "stdout differs:$(diff "$tmp/want" "$tmp/out" | sed 's/^/\n    /')"
+}
