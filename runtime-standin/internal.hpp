@@ -59,6 +59,8 @@ struct Raise {
   int32_t oscode = 0;
 };
 void raise(const Raise& what) noexcept;
+// DosErrString: the text of a code the OS reported.
+RtUsual error_text(int32_t code) noexcept;
 
 // ---- settings ----
 char decimal_separator() noexcept;

@@ -1,8 +1,6 @@
 // Work areas: numbered slots that each hold an open table, one of them
 // current. A table is read-only; its handle is an ordinary runtime handle
 // that callers may seek and read, while the area reads records by offset.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +11,7 @@
 
 #include "dbf.hpp"
 #include "internal.hpp"
+#include "os.hpp"
 
 namespace {
 
@@ -84,9 +83,8 @@ std::string absolute_path(const char* path) {
   const std::string_view p(path);
   const bool has_drive = p.size() >= 2 && p[1] == ':';
   if (has_drive || p.front() == '\\' || p.front() == '/') return std::string(p);
-  std::string cwd(4096, '\0');
-  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return std::string(p);
-  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  const std::string cwd = udfrt::os::current_directory();
+  if (cwd.empty()) return std::string(p);
   return cwd + (cwd.back() == '/' ? "" : "/") + std::string(p);
 }
 
