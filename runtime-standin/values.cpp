@@ -93,6 +93,10 @@ ErrorObject::ErrorObject(const RtErrorInfo& in)
 
 using udfrt::guarded;
 
+namespace {
+RtAllocHook g_alloc_hook = nullptr;  // tests only: refuses allocations
+}  // namespace
+
 // The opaque types of the header.
 // Arrays are shared on copy and copied on their first change (rt_array_append
 // is the only one), so a deep copy costs one count until someone writes.
@@ -292,7 +296,11 @@ void rt_clear(RtUsual* value) {
   *value = RtUsual{};
 }
 
-void* rt_alloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void* rt_alloc(size_t size) {
+  if (g_alloc_hook != nullptr && g_alloc_hook(size) != 0) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void rt_alloc_hook(RtAllocHook hook) { g_alloc_hook = hook; }
 void rt_free(void* block) { std::free(block); }
 
 RtStrView rt_as_string(const RtUsual* value) {

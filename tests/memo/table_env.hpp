@@ -65,7 +65,7 @@ inline std::string text_of(RtUsual v) {
   return std::string(udf::rt::as_string(owned.ptr()));
 }
 
-inline RtUsual str(std::string_view s) { return udf::rt::make_string(s); }
+inline RtUsual str(std::string_view s) { return udf::rt::string_result(s); }
 
 // Installs an error handler that records the raising routines.
 class ErrorLog {

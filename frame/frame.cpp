@@ -1,13 +1,14 @@
 // The once-only initialisation and the library's whole state: the attempt
 // counter and its registration with the runtime. A failed step ends the
 // attempt silently; the counter makes sure it is never tried again.
+#include "frame/frame.hpp"
+
 #include <array>
 #include <cstdlib>
 #include <string_view>
 #include <type_traits>
 
 #include "frame/exports.hpp"
-#include "frame/frame.hpp"
 
 namespace udf::frame {
 namespace {
@@ -112,9 +113,6 @@ void ensure_init() noexcept {
   attach();
 }
 
-bool init_attempted() noexcept { return g_attempts != 0; }
-bool registered() noexcept { return g_client != 0; }
-
 void on_unload() noexcept {
   if (g_attempts == 0) return;
   rt_client_detached(kModuleName);
@@ -125,5 +123,3 @@ void on_unload() noexcept {
 }
 
 }  // namespace udf::frame
-
-extern "C" UDF_API void UDF_CALL __VODLLClassInit(void) { udf::frame::ensure_init(); }
