@@ -35,7 +35,8 @@ function(udf_export_names list udf_header out_var)
   set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE AND DEFINED EXPORT_LIST)
+# Only when run as the script itself, not when check_dll.cmake includes it.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   udf_export_names("${EXPORT_LIST}" "${UDF_HEADER}" names)
   set(map "/* Written from frame/exports.inc: only the exports leave the library. */\n{\n  global:\n")
   set(def "; Written from frame/exports.inc: UDF-DLL's exports, undecorated (cdecl adds\n")
