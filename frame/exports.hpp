@@ -89,7 +89,7 @@ struct ExportInfo {
 
 inline constexpr auto kExports = std::to_array<ExportInfo>({
 #define UDF_EXPORT(name, params, result) \
-  {#name, params, RT_##result, signature_of<decltype(&(name))>()},
+  {#name, params, RT_TAG_##result, signature_of<decltype(&(name))>()},
 #include "frame/exports.inc"
 #undef UDF_EXPORT
 });
@@ -99,7 +99,7 @@ inline constexpr auto kExports = std::to_array<ExportInfo>({
 constexpr bool forms_agree() noexcept {
   for (const auto& e : kExports) {
     if (!e.form.variable && e.form.arity != e.params) return false;
-    if (!e.form.returns && e.result != RT_NIL) return false;
+    if (!e.form.returns && e.result != RT_TAG_NIL) return false;
   }
   return true;
 }

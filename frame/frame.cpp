@@ -94,7 +94,7 @@ void attach() noexcept {
 
   // The host's handler, and its settings, win; only a bare runtime gets ours.
   RtUsual current = rt_error_handler(nullptr);
-  const bool has_handler = current.tag == RT_CODEBLOCK;
+  const bool has_handler = current.tag == RT_TAG_CODEBLOCK;
   rt_clear(&current);
   if (!has_handler) {
     RtUsual fallback = rt_default_error_handler();

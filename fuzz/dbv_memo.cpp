@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "fuzz/fuzz.hpp"
+#include "udf/runtime_test.h"
 
 namespace {
 

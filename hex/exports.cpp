@@ -45,11 +45,11 @@ extern "C" UDF_API RtUsual UDF_CALL UDF_GetHexaAndBits(const RtUsual* uValue, in
                          [&](char* out) { udf::hex::render(p, hexa, out); });
   };
   switch (uValue->tag) {
-    case RT_LONG:
+    case RT_TAG_LONG:
       return pattern(udf::hex::whole_pattern(uValue->v.l));
-    case RT_FLOAT:
+    case RT_TAG_FLOAT:
       return pattern(udf::hex::float_pattern(uValue->v.f, uValue->decimals));
-    case RT_STRING: {
+    case RT_TAG_STRING: {
       // Beyond what one string can hold there is nothing to show.
       const auto in = udf::rt::as_string(uValue);
       return string_result(uint64_t{in.size()} * (hexa ? 2 : 8), [&](char* out) {

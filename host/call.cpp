@@ -126,7 +126,7 @@ int run_call(Context& ctx, const CallArgs& a) {
   std::vector<udf::rt::Value> outputs;
   for (auto& o : result.outputs) outputs.emplace_back(o);
 
-  if (a.raw && value.tag() == RT_STRING) {
+  if (a.raw && value.tag() == RT_TAG_STRING) {
     const auto bytes = udf::rt::as_string(value.ptr());
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   } else {

@@ -43,8 +43,8 @@ int run_dates(Context& ctx, const DatesArgs& a) {
   std::vector<FieldInfo> fields;
   if (std::string why; !resolve_fields(a.fields, fields, why)) return bad_input(a.table, why);
   if (!ctx.load_library()) return kExitBadInput;
-  if (ctx.session.call_export("_Bytes2Date", {}).tag() != RT_STRING ||
-      ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() != RT_STRING) {
+  if (ctx.session.call_export("_Bytes2Date", {}).tag() != RT_TAG_STRING ||
+      ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() != RT_TAG_STRING) {
     return bad_input(ctx.lib.empty() ? default_library_path() : ctx.lib,
                      "the library lacks _Bytes2Date or UDF_GetHexaAndBits");
   }

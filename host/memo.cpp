@@ -7,6 +7,7 @@
 
 #include "host/commands.hpp"
 #include "host/output.hpp"
+#include "udf/runtime_test.h"
 
 namespace udf::host {
 namespace {

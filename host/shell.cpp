@@ -156,12 +156,12 @@ Value call_rt(RtFn fn, const std::vector<Value>& args) {
       return Value(rt_uint32(FieldPos(s.ptr, s.len)));
     }
     case RtFn::FieldGet: {
-      const bool nil = a0 == nullptr || a0->tag == RT_NIL;
+      const bool nil = a0 == nullptr || a0->tag == RT_TAG_NIL;
       const int32_t n = nil ? 1 : rt_as_long(a0);
       return Value(FieldGet(n < 0 ? 0U : static_cast<uint32_t>(n)));
     }
     case RtFn::SetAnsi: {
-      const bool query = a0 == nullptr || a0->tag == RT_NIL;
+      const bool query = a0 == nullptr || a0->tag == RT_TAG_NIL;
       return Value(rt_logic(SetAnsi(query ? -1 : (rt_as_logic(a0) != 0 ? 1 : 0))));
     }
   }
@@ -338,7 +338,7 @@ class Shell {
       }
       if (!expect_end(w, 2, err)) return false;
       const Value path(DbInfo(RT_DBI_FULLPATH));  // raises when no table is open
-      if (path.tag() != RT_STRING) return true;
+      if (path.tag() != RT_TAG_STRING) return true;
       if (w.size() > 1) {
         print_structure(stdout, udf::rt::as_string(path.ptr()));
       } else {

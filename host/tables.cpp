@@ -26,7 +26,8 @@ int bad_input(std::string_view file, std::string_view what) {
 }
 
 bool map_drive(std::string_view mapping) {
-  if (mapping.size() < 3 || mapping[1] != '=' || !std::isalpha(static_cast<unsigned char>(mapping[0]))) {
+  if (mapping.size() < 3 || mapping[1] != '=' ||
+      !std::isalpha(static_cast<unsigned char>(mapping[0]))) {
     return false;
   }
   return rt_map_drive(mapping[0], std::string(mapping.substr(2)).c_str()) == 0;
@@ -137,7 +138,7 @@ bool resolve_fields(const std::vector<std::string>& names, std::vector<FieldInfo
 
 void print_structure(std::FILE* out, std::string_view title) {
   const Value header(DbInfo(RT_DBI_HEADERSIZE));  // raises when no table is open
-  if (header.tag() == RT_NIL) return;
+  if (header.tag() == RT_TAG_NIL) return;
   const auto info = [](uint32_t code) {
     const Value v(DbInfo(code));
     return format_literal(v.get());

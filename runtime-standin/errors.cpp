@@ -67,7 +67,7 @@ extern "C" {
 
 RtUsual rt_error_handler(const RtUsual* block) {
   RtUsual& slot = handler_slot();
-  if (block == nullptr || (block->tag != RT_CODEBLOCK && block->tag != RT_NIL)) {
+  if (block == nullptr || (block->tag != RT_TAG_CODEBLOCK && block->tag != RT_TAG_NIL)) {
     return rt_copy(&slot);
   }
   RtUsual next = rt_copy(block);
@@ -86,7 +86,7 @@ void rt_raise(const RtErrorInfo* info) {
     return;
   }
   RtUsual error = rt_error_new(info);
-  if (error.tag != RT_OBJECT) {
+  if (error.tag != RT_TAG_OBJECT) {
     write_line(*info);
     return;
   }

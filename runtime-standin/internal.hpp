@@ -56,7 +56,7 @@ struct Raise {
   const char* operation = "";
   std::string_view description;
   std::string_view arg;
-  uint32_t arg_tag = RT_NIL;
+  uint32_t arg_tag = RT_TAG_NIL;
   int32_t oscode = 0;
 };
 void raise(const Raise& what) noexcept;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "udf/runtime.h"
+#include "udf/runtime_test.h"
 
 namespace udfrt::os {
 

@@ -48,7 +48,7 @@ std::string number_text(const RtUsual& number) {
   const Settings& s = settings();
   int32_t places = 0;
   std::string text;
-  if (number.tag == RT_LONG) {
+  if (number.tag == RT_TAG_LONG) {
     text = std::to_string(number.v.l);
   } else {
     places = std::clamp(number.decimals, 0, kMaxShownDecimals);
@@ -105,7 +105,7 @@ int rt_intl_from_os(void) {
 }
 
 RtUsual NTrim(const RtUsual* number) {
-  if (number == nullptr || (number->tag != RT_LONG && number->tag != RT_FLOAT)) {
+  if (number == nullptr || (number->tag != RT_TAG_LONG && number->tag != RT_TAG_FLOAT)) {
     return rt_string(nullptr, 0);
   }
   return udfrt::guarded([&] { return udfrt::make_string(number_text(*number)); },

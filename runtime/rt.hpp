@@ -63,7 +63,7 @@ RtUsual string_result(uint64_t size, Fill&& fill) noexcept {
   char* out = nullptr;
   RtUsual result =
       size <= UINT32_MAX ? rt_string_alloc(static_cast<uint32_t>(size), &out) : RtUsual{};
-  if (result.tag != RT_STRING) {
+  if (result.tag != RT_TAG_STRING) {
     result = empty_string();
   } else if (size != 0) {
     fill(out);
@@ -76,7 +76,7 @@ inline RtUsual string_result(std::string_view bytes) noexcept {
 }
 // A STRING the runtime made, or the empty STRING in place of its failure.
 inline RtUsual string_result(RtUsual made) noexcept {
-  if (made.tag == RT_STRING) return made;
+  if (made.tag == RT_TAG_STRING) return made;
   rt_clear(&made);
   return empty_string();
 }

@@ -79,7 +79,7 @@ TEST_F(StringResults, AreTheEmptyStringWhenMemoryRunsOut) {
   };
   std::set<std::string> promised;
   for (const auto& e : udf::frame::kExports) {
-    if (e.result == RT_STRING || e.outputs() > 0) promised.emplace(e.name);
+    if (e.result == RT_TAG_STRING || e.outputs() > 0) promised.emplace(e.name);
   }
   std::set<std::string> covered;
   for (const auto& [name, call] : calls) covered.insert(name);
@@ -89,7 +89,7 @@ TEST_F(StringResults, AreTheEmptyStringWhenMemoryRunsOut) {
     SCOPED_TRACE(name);
     for (RtUsual r : call()) {
       const Value owned(r);
-      EXPECT_EQ(owned.tag(), RT_STRING);
+      EXPECT_EQ(owned.tag(), RT_TAG_STRING);
       EXPECT_GT(udf::rt::as_string(owned.ptr()).size(), 0U) << "a case that needs no memory";
     }
     std::vector<RtUsual> starved;
@@ -99,7 +99,7 @@ TEST_F(StringResults, AreTheEmptyStringWhenMemoryRunsOut) {
     }
     for (RtUsual r : starved) {
       const Value owned(r);
-      EXPECT_EQ(owned.tag(), RT_STRING);
+      EXPECT_EQ(owned.tag(), RT_TAG_STRING);
       EXPECT_EQ(owned.get().v.s.len, 0U);
     }
   }

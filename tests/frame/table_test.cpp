@@ -57,11 +57,11 @@ std::map<std::string, Declared> declared_in_header() {
 const char* result_word(const udf::frame::ExportInfo& e) {
   if (!e.form.returns) return "nothing";
   switch (e.result) {
-    case RT_LONG:
+    case RT_TAG_LONG:
       return "LONG";
-    case RT_STRING:
+    case RT_TAG_STRING:
       return "STRING";
-    case RT_NIL:
+    case RT_TAG_NIL:
       return "NIL";
     default:
       return "?";

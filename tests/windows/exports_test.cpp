@@ -111,7 +111,7 @@ using StrFn = RtUsual(UDF_CALL*)(RtStrView);
 RtUsual str(std::string_view s) { return rt_string(s.data(), static_cast<uint32_t>(s.size())); }
 
 // A STRING result, or a LONG as its digits; the result is released.
-std::string shown(RtUsual r) { return r.tag == RT_LONG ? std::to_string(r.v.l) : text(r); }
+std::string shown(RtUsual r) { return r.tag == RT_TAG_LONG ? std::to_string(r.v.l) : text(r); }
 
 TEST_F(WindowsDll, VariableArgumentExportsAnswerAsTheHostCallsThem) {
   struct Case {
@@ -195,7 +195,7 @@ TEST_F(WindowsDll, MySplitPathFillsTheHostsFourVariables) {
   RtUsual out[4] = {str("old"), rt_long(7), rt_nil(), str("x")};
   const std::string path = "C:\\DATA\\CUST.DBF";
   const RtUsual r = f(view(path), &out[0], &out[1], &out[2], &out[3]);
-  EXPECT_EQ(r.tag, RT_NIL);
+  EXPECT_EQ(r.tag, RT_TAG_NIL);
   const char* want[4] = {"C:", "\\DATA\\", "CUST", ".DBF"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(text(out[i]), want[i]) << i;
 }
