@@ -117,7 +117,7 @@ void BM_Goto(benchmark::State& state) {
 
 void BM_GotoThenUnPack3Bytes2Date(benchmark::State& state) {
   tables();
-  const udf::rt::Value field(udf::rt::make_string("BORN"));
+  const udf::rt::Value field(udf::rt::string_result("BORN"));
   uint32_t r = 0;
   for (auto _ : state) {
     r = r % kRecords + 1;
@@ -170,7 +170,7 @@ void BM_GotoThenServicesAndPread(benchmark::State& state) {
 void BM_ReadDBVFromPointer2Memo(benchmark::State& state) {
   tables();
   DbGoto(1);
-  const udf::rt::Value field(udf::rt::make_string("MEMO"));
+  const udf::rt::Value field(udf::rt::string_result("MEMO"));
   for (auto _ : state) {
     RtUsual memo = ReadDBVFromPointer2Memo(1, field.ptr());
     if (memo.v.s.len != kMemoLength) state.SkipWithError("wrong memo");

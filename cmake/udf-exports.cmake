@@ -1,42 +1,52 @@
-# The export table in frame/exports.hpp is the one list of UDF-DLL's names;
-# the Windows module-definition file and the export check read it from there.
+# frame/exports.inc is the one list of UDF-DLL's exports. The linker's
+# version script and the Windows module-definition file are written from it
+# at build time, and udf/udf.h must declare exactly its names.
+#
+# As a script it writes both files:
+#   cmake -DEXPORT_LIST=... -DUDF_HEADER=... -DVERSION_SCRIPT=... -DDEF_FILE=...
+#         -P udf-exports.cmake
 
-# Sets out_var to the exported names of the kExports table in header, in
-# table order. Each must be declared in udf_header, so a table this parser
-# misreads stops the build instead of shipping a wrong export list.
-function(udf_export_names header udf_header out_var)
-  file(READ "${header}" text)
-  string(FIND "${text}" "kExports =" begin)
-  if(begin EQUAL -1)
-    message(FATAL_ERROR "${header}: no kExports table")
-  endif()
-  string(SUBSTRING "${text}" ${begin} -1 text)
-  string(FIND "${text}" "});" end)
-  string(SUBSTRING "${text}" 0 ${end} text)
-  string(REGEX MATCHALL "{\"[A-Za-z_][A-Za-z0-9_]*\"," entries "${text}")
-  file(READ "${udf_header}" declarations)
+# Sets out_var to the names of the list, in list order, after checking that
+# udf_header declares each of them and no other export.
+function(udf_export_names list udf_header out_var)
+  file(STRINGS "${list}" lines REGEX "^UDF_EXPORT\\(")
   set(names "")
-  foreach(entry IN LISTS entries)
-    string(REGEX REPLACE "^{\"([A-Za-z0-9_]+)\",$" "\\1" name "${entry}")
-    if(NOT declarations MATCHES "UDF_CALL ${name}\\(")
-      message(FATAL_ERROR "${header}: export ${name} is not declared in ${udf_header}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^UDF_EXPORT\\(([A-Za-z_][A-Za-z0-9_]*), *[0-9]+, *[A-Z]+\\)$")
+      message(FATAL_ERROR "${list}: cannot read '${line}'")
     endif()
-    list(APPEND names ${name})
+    list(APPEND names ${CMAKE_MATCH_1})
   endforeach()
   if(names STREQUAL "")
-    message(FATAL_ERROR "${header}: kExports lists no names")
+    message(FATAL_ERROR "${list}: no exports")
+  endif()
+
+  file(READ "${udf_header}" declarations)
+  string(REGEX MATCHALL "UDF_CALL [A-Za-z_][A-Za-z0-9_]*\\(" declared "${declarations}")
+  list(TRANSFORM declared REPLACE "^UDF_CALL (.*)\\($" "\\1")
+  set(missing ${names})
+  list(REMOVE_ITEM missing ${declared})
+  set(extra ${declared})
+  list(REMOVE_ITEM extra ${names})
+  if(missing OR extra)
+    message(FATAL_ERROR "${list} and ${udf_header} disagree: "
+      "listed but not declared [${missing}], declared but not listed [${extra}]")
   endif()
   set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
 
-# Writes the module-definition file: every name exported as it is spelt
-# (cdecl adds no decoration to a name that a .def file lists).
-function(udf_write_def_file header udf_header template out)
-  udf_export_names("${header}" "${udf_header}" names)
-  set(UDF_DEF_EXPORTS "")
+# Only when run as the script itself, not when check_dll.cmake includes it.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  udf_export_names("${EXPORT_LIST}" "${UDF_HEADER}" names)
+  set(map "/* Written from frame/exports.inc: only the exports leave the library. */\n{\n  global:\n")
+  set(def "; Written from frame/exports.inc: UDF-DLL's exports, undecorated (cdecl adds\n")
+  string(APPEND def "; nothing to a name that a .def file lists), and nothing else.\n")
+  string(APPEND def "LIBRARY \"UDF-DLL.dll\"\nEXPORTS\n")
   foreach(name IN LISTS names)
-    string(APPEND UDF_DEF_EXPORTS "  ${name}\n")
+    string(APPEND map "    ${name};\n")
+    string(APPEND def "  ${name}\n")
   endforeach()
-  configure_file("${template}" "${out}" @ONLY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}" "${udf_header}")
-endfunction()
+  string(APPEND map "  local: *;\n};\n")
+  file(WRITE "${VERSION_SCRIPT}" "${map}")
+  file(WRITE "${DEF_FILE}" "${def}")
+endif()

@@ -57,6 +57,11 @@ constexpr Date decode_packed(uint32_t v) noexcept {
 // for any V up to 2^32-1 taken as a whole number). Always eight characters.
 void packed_to_text(uint32_t v, char out[8]) noexcept;
 
+// V of three bytes, the first the most significant.
+constexpr uint32_t packed_number(const unsigned char* b) noexcept {
+  return uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
+}
+
 // UnPackDate: the empty-date marker is a text that begins with 80 80 80.
 constexpr bool is_unpack_empty(std::string_view s) noexcept {
   return s.size() >= 3 && s.substr(0, 3) == "\x80\x80\x80";
@@ -65,10 +70,9 @@ inline constexpr std::string_view kUnpackEmptyText = "0000/00/00";
 
 // UnPackDate's arithmetic on the first three bytes (missing bytes are 0).
 constexpr Date unpack_date(std::string_view s) noexcept {
-  uint32_t v = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    v = v << 8 | (i < s.size() ? static_cast<uint8_t>(s[i]) : 0U);
-  }
+  unsigned char b[3] = {};
+  for (std::size_t i = 0; i < 3 && i < s.size(); ++i) b[i] = static_cast<unsigned char>(s[i]);
+  const uint32_t v = packed_number(b);
   uint32_t y = v >> 10;
   if ((y & 0x40U) == 0) y &= ~25U;
   return {(y & 0x3FU) + 64 * ((y >> 7) & 0x1FU), ((v >> 8) & 3U) * 4 + ((v >> 5) & 3U), v & 0x1FU};

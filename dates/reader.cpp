@@ -1,14 +1,11 @@
-// UnPack3Bytes2Date: the packed date in a field of the current record, read
-// from the table file itself rather than the work area's copy of the record.
+#include "dates/reader.hpp"
+
 #include <cstdint>
 
 #include "dates/packed.hpp"
-#include "frame/frame.hpp"
 #include "runtime/rt.hpp"
-#include "udf/udf.h"
 
 namespace udf::dates {
-namespace {
 
 RtUsual read_packed_field(const RtUsual* field_name, const RtUsual* area) {
   const udf::rt::AreaGuard noted(DbSelect(area));
@@ -40,21 +37,9 @@ RtUsual read_packed_field(const RtUsual* field_name, const RtUsual* area) {
 
   unsigned char bytes[3] = {};  // what a read at the end leaves stays zero
   FRead3(handle, bytes, sizeof bytes);
-  const uint32_t packed = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
   char text[8];
-  packed_to_text(packed, text);
-  return rt_string(text, sizeof text);
+  packed_to_text(packed_number(bytes), text);
+  return udf::rt::string_result({text, sizeof text});
 }
 
-}  // namespace
 }  // namespace udf::dates
-
-extern "C" UDF_API RtUsual UDF_CALL UnPack3Bytes2Date(uint32_t argc, const RtUsual* argv) {
-  udf::frame::ensure_init();
-  return udf::frame::guarded(
-      [&] {
-        return udf::dates::read_packed_field(udf::frame::arg(argc, argv, 0),
-                                             udf::frame::arg(argc, argv, 1));
-      },
-      udf::rt::empty_string);
-}

@@ -12,10 +12,6 @@ namespace udf::frame {
 // Runs the initialisation unless it was attempted already (success or not).
 void ensure_init() noexcept;
 
-// Whether an attempt was made / the library is registered with the runtime.
-bool init_attempted() noexcept;
-bool registered() noexcept;
-
 // The process is detaching the library.
 void on_unload() noexcept;
 

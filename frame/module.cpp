@@ -5,13 +5,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-namespace {
-HINSTANCE g_module = nullptr;
-}
-
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
-    g_module = instance;
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
     udf::frame::on_unload();
@@ -19,16 +14,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
   return TRUE;
 }
 #else
-#include <dlfcn.h>
-
 namespace {
-void* g_module = nullptr;
-
-__attribute__((constructor)) void on_load() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&on_load), &info) != 0) g_module = info.dli_fbase;
-}
-
 __attribute__((destructor)) void on_detach() { udf::frame::on_unload(); }
 }  // namespace
 #endif

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fuzz/fuzz.hpp"
+#include "udf/runtime_test.h"
 
 namespace {
 

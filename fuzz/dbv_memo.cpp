@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "fuzz/fuzz.hpp"
+#include "udf/runtime_test.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const uint32_t handles = rt_open_handles();
   if (DbUseArea((dir + "/m.dbf").c_str(), "M") == 0) abort();
-  const udf::rt::Value field(udf::rt::make_string("MEMO"));
+  const udf::rt::Value field(udf::rt::string_result("MEMO"));
   const std::string memo = fuzz::text_of(ReadDBVFromPointer2Memo(1, field.ptr()));
   FUZZ_CHECK(memo == literal_memo(std::string_view(t).substr(kPointerAt, 6), dbv));
   FUZZ_CHECK(SetAnsi(-1) == 1);

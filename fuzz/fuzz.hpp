@@ -51,7 +51,7 @@ inline RtStrView view(std::string_view s) {
 // The text of a STRING result, which this releases; traps on anything else.
 inline std::string text_of(RtUsual v) {
   const udf::rt::Value owned(v);
-  FUZZ_CHECK(owned.tag() == RT_STRING);
+  FUZZ_CHECK(owned.tag() == RT_TAG_STRING);
   return std::string(udf::rt::as_string(owned.ptr()));
 }
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       break;
     }
     case 2:
-      value = udf::rt::Value(udf::rt::make_string(rest));
+      value = udf::rt::Value(udf::rt::string_result(rest));
       break;
     case 3:
       value = udf::rt::Value(rt_logic(rest.empty() ? 0 : rest[0]));

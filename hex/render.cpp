@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "hex/helpers.hpp"
+#include "hex/digits.hpp"
 
 namespace udf::hex {
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "dates/packed.hpp"
 #include "host/date_texts.hpp"
 #include "host/output.hpp"
 
@@ -42,8 +43,8 @@ int library_columns(Context& ctx, const std::vector<const table::Field*>& dates,
   if (dates.empty() && memos.empty()) return -1;
   if (!ctx.load_library()) return kExitBadInput;
   if (!dates.empty()) {
-    if (ctx.session.call_export("_Bytes2Date", {}).tag() != RT_STRING ||
-        ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() != RT_STRING) {
+    if (ctx.session.call_export("_Bytes2Date", {}).tag() != RT_TAG_STRING ||
+        ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() != RT_TAG_STRING) {
       return bad_input(ctx.lib.empty() ? default_library_path() : ctx.lib,
                        "the library lacks _Bytes2Date or UDF_GetHexaAndBits");
     }
@@ -62,7 +63,7 @@ table::Column::Compute packed_date_column(const table::Field& f, PackedDateTexts
   return [at, &texts](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
     uint8_t b[3] = {0, 0, 0};
     for (uint32_t i = 0; i < 3 && at + i < rec.size(); ++i) b[i] = rec[at + i];
-    const uint32_t v = uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
+    const uint32_t v = udf::dates::packed_number(b);
     scratch.resize(8);
     if (!texts.text8(v, scratch.data())) scratch = texts.text(v);
     return table::Value{table::Kind::Text, scratch};

@@ -1,7 +1,12 @@
 #include "host/library.hpp"
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <type_traits>
+#include <utility>
+
+#include "frame/exports.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -11,25 +16,89 @@
 #endif
 
 namespace udf::host {
+namespace {
+
+using udf::frame::Param;
+
+constexpr RtUsual kNil{};
+
+// Where each fixed parameter comes from: its place among the caller's
+// arguments, or among the outputs for a by-reference one.
+constexpr std::array<uint32_t, udf::frame::kMaxParams> slots_of(const udf::frame::Signature& s) {
+  std::array<uint32_t, udf::frame::kMaxParams> slots{};
+  uint32_t in = 0;
+  uint32_t out = 0;
+  for (uint32_t i = 0; i < s.arity; ++i) slots[i] = s.params[i] == Param::Output ? out++ : in++;
+  return slots;
+}
+
+// One argument of its parameter's C type: missing ones read as NIL.
+template <class T>
+T pass(const std::vector<RtUsual>& args, std::vector<RtUsual>& outputs, uint32_t slot) {
+  const RtUsual* in = slot < args.size() ? &args[slot] : &kNil;
+  if constexpr (std::is_same_v<T, RtUsual*>) {
+    return &outputs[slot];
+  } else if constexpr (std::is_same_v<T, RtStrView>) {
+    return rt_as_string(in);
+  } else if constexpr (std::is_same_v<T, int>) {
+    return rt_as_logic(in);
+  } else {
+    static_assert(std::is_same_v<T, const RtUsual*>);
+    return in;
+  }
+}
+
+template <class R, class... A, std::size_t... I>
+CallResult call_fixed(void* fn, const std::vector<RtUsual>& args, std::index_sequence<I...>) {
+  constexpr udf::frame::Signature kForm = udf::frame::signature(static_cast<R (*)(A...)>(nullptr));
+  constexpr auto kSlots = slots_of(kForm);
+  CallResult out;
+  out.outputs.assign(kForm.count(Param::Output), RtUsual{});
+  const auto f = reinterpret_cast<R(RT_CALL*)(A...)>(fn);
+  if constexpr (std::is_void_v<R>) {
+    f(pass<A>(args, out.outputs, kSlots[I])...);
+  } else {
+    out.value = f(pass<A>(args, out.outputs, kSlots[I])...);
+  }
+  return out;
+}
+
+template <class R, class... A>
+CallResult call_as(R (* /*prototype*/)(A...), void* fn, const std::vector<RtUsual>& args) {
+  if constexpr (std::is_same_v<RtDynFn, R (*)(A...)>) {
+    CallResult out;
+    out.value = reinterpret_cast<RtDynFn>(fn)(static_cast<uint32_t>(args.size()),
+                                              args.empty() ? nullptr : args.data());
+    return out;
+  } else {
+    return call_fixed<R, A...>(fn, args, std::index_sequence_for<A...>{});
+  }
+}
+
+// The caller of each export, from its prototype, in the order of the list.
+template <class F>
+CallResult call(void* fn, const std::vector<RtUsual>& args) {
+  return call_as(static_cast<F>(nullptr), fn, args);
+}
+
+using Caller = CallResult (*)(void*, const std::vector<RtUsual>&);
+constexpr auto kCallers = std::to_array<Caller>({
+#define UDF_EXPORT(name, params, result) &call<decltype(&(name))>,
+#include "frame/exports.inc"
+#undef UDF_EXPORT
+});
+
+}  // namespace
 
 const std::vector<ExportForm>& export_forms() {
-  static const std::vector<ExportForm> forms = {
-      {"dummy", Form::Variable, 0, 0},
-      {"InsertUnderscore", Form::Variable, 1, 0},
-      {"OpenDeceased", Form::Variable, 0, 0},
-      {"UDF_GetHexaAndBits", Form::UsualLogic, 2, 0},
-      {"UDF_GetReversedString", Form::String, 1, 0},
-      {"UDF_Char2Hex", Form::String, 1, 0},
-      {"UDF_Hex2Dec", Form::String, 1, 0},
-      {"_Bytes2Date", Form::Variable, 1, 0},
-      {"UnPackDate", Form::Variable, 1, 0},
-      {"ATAD", Form::Variable, 1, 0},
-      {"UnPack3Bytes2Date", Form::Variable, 2, 0},
-      {"ReadDBVFromPointer2Memo", Form::Variable, 2, 0},
-      {"DBVConvertPointer", Form::String, 1, 0},
-      {"MySplitPath", Form::SplitPath, 1, 4},
-      {"__VODLLClassInit", Form::Void, 0, 0},
-  };
+  static const std::vector<ExportForm> forms = [] {
+    std::vector<ExportForm> out;
+    for (std::size_t i = 0; i < udf::frame::kExports.size(); ++i) {
+      const auto& e = udf::frame::kExports[i];
+      out.push_back({e.name, e.form.variable, e.inputs(), e.outputs(), e.result, kCallers[i]});
+    }
+    return out;
+  }();
   return forms;
 }
 
@@ -98,42 +167,7 @@ void* Library::symbol(std::string_view name) const {
 
 CallResult call_export(const Library& /*lib*/, const ExportForm& form, void* fn,
                        const std::vector<RtUsual>& args) {
-  static constexpr RtUsual kNil{};
-  const auto at = [&](std::size_t i) -> const RtUsual* {
-    return i < args.size() ? &args[i] : &kNil;
-  };
-  CallResult out;
-  switch (form.form) {
-    case Form::Variable: {
-      using F = RtUsual(RT_CALL*)(uint32_t, const RtUsual*);
-      out.value = reinterpret_cast<F>(fn)(static_cast<uint32_t>(args.size()),
-                                          args.empty() ? nullptr : args.data());
-      break;
-    }
-    case Form::UsualLogic: {
-      using F = RtUsual(RT_CALL*)(const RtUsual*, int);
-      out.value = reinterpret_cast<F>(fn)(at(0), rt_as_logic(at(1)));
-      break;
-    }
-    case Form::String: {
-      using F = RtUsual(RT_CALL*)(RtStrView);
-      out.value = reinterpret_cast<F>(fn)(rt_as_string(at(0)));
-      break;
-    }
-    case Form::SplitPath: {
-      using F = RtUsual(RT_CALL*)(RtStrView, RtUsual*, RtUsual*, RtUsual*, RtUsual*);
-      out.outputs.assign(4, RtUsual{});
-      out.value = reinterpret_cast<F>(fn)(rt_as_string(at(0)), &out.outputs[0], &out.outputs[1],
-                                          &out.outputs[2], &out.outputs[3]);
-      break;
-    }
-    case Form::Void: {
-      using F = void(RT_CALL*)();
-      reinterpret_cast<F>(fn)();
-      break;
-    }
-  }
-  return out;
+  return form.call(fn, args);
 }
 
 }  // namespace udf::host

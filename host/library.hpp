@@ -12,19 +12,18 @@
 
 namespace udf::host {
 
-enum class Form : uint8_t {
-  Variable,    // RtUsual f(uint32_t argc, const RtUsual *argv)
-  UsualLogic,  // RtUsual f(const RtUsual *, int)
-  String,      // RtUsual f(RtStrView)
-  SplitPath,   // RtUsual f(RtStrView, RtUsual *, RtUsual *, RtUsual *, RtUsual *)
-  Void         // void f(void)
-};
+struct CallResult;
 
+// An export's calling form, as the one list of exports and the export's
+// prototype in udf/udf.h give it.
 struct ExportForm {
   std::string_view name;
-  Form form;
+  bool variable;    // RtUsual f(uint32_t argc, const RtUsual *argv)
   uint32_t params;  // what the caller passes on the command line
   uint32_t by_ref;  // outputs the host supplies after them
+  RtTag result;     // NIL for those that give nothing
+  // Calls fn, the export found in the library, in this form.
+  CallResult (*call)(void* fn, const std::vector<RtUsual>& args);
 };
 
 // Every export a host can ask for, with its calling form.

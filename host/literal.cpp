@@ -221,7 +221,7 @@ ParseResult parse_literal(std::string_view t) {
     if (!is_name(t.substr(1))) return fail("#NAME needs a name of letters, digits and _");
     const std::string name(t.substr(1));
     RtUsual sym = rt_symbol(name.c_str());
-    if (sym.tag != RT_SYMBOL) return fail("the runtime could not intern the symbol");
+    if (sym.tag != RT_TAG_SYMBOL) return fail("the runtime could not intern the symbol");
     return ok(sym);
   }
   if (is_digit(t[0]) || t[0] == '-' || t[0] == '+' || t[0] == '.') return parse_number(t);
@@ -243,24 +243,24 @@ ParseResult parse_argument(std::string_view t) {
 
 std::string format_literal(const RtUsual& v) {
   switch (v.tag) {
-    case RT_NIL:
+    case RT_TAG_NIL:
       return "NIL";
-    case RT_LONG:
+    case RT_TAG_LONG:
       return std::to_string(v.v.l);
-    case RT_FLOAT:
+    case RT_TAG_FLOAT:
       return format_float(v.v.f, v.decimals);
-    case RT_LOGIC:
+    case RT_TAG_LOGIC:
       return v.v.l != 0 ? ".T." : ".F.";
-    case RT_DATE: {
+    case RT_TAG_DATE: {
       char buf[16];
       std::snprintf(buf, sizeof buf, "0d%08d", static_cast<int>(v.v.l));
       return buf;
     }
-    case RT_STRING:
+    case RT_TAG_STRING:
       return format_string(v);
-    case RT_SYMBOL:
+    case RT_TAG_SYMBOL:
       return std::string("#") + (v.v.sym != nullptr ? v.v.sym : "");
-    case RT_ARRAY: {
+    case RT_TAG_ARRAY: {
       std::string out = "{";
       const uint32_t n = rt_array_len(&v);
       for (uint32_t i = 1; i <= n; ++i) {
@@ -269,14 +269,14 @@ std::string format_literal(const RtUsual& v) {
       }
       return out + "}";
     }
-    case RT_OBJECT: {
+    case RT_TAG_OBJECT: {
       const RtErrorInfo* e = rt_error_info(&v);
       if (e == nullptr) return "<object>";
       return std::string("<error ") + e->operation + ": " + e->description + ">";
     }
-    case RT_CODEBLOCK:
+    case RT_TAG_CODEBLOCK:
       return "<codeblock>";
-    case RT_PTR: {
+    case RT_TAG_PTR: {
       char buf[40];
       std::snprintf(buf, sizeof buf, "<ptr %p>", v.v.p);
       return buf;

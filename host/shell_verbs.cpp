@@ -181,7 +181,7 @@ void run_set(ShellState& s, const Words& w) {
 
 void run_display(ShellState& /*s*/, const Words& w) {
   const Value path(DbInfo(RT_DBI_FULLPATH));  // raises when no table is open
-  if (path.tag() != RT_STRING) return;
+  if (path.tag() != RT_TAG_STRING) return;
   if (w.size() > 1) {
     print_structure(stdout, udf::rt::as_string(path.ptr()));
   } else {

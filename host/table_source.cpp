@@ -20,7 +20,7 @@ int64_t RuntimeSource::read_at(uint64_t offset, void* to, std::size_t n) {
 
 std::string stream_table(StreamTable& out) {
   const udf::rt::Value handle(DbInfo(RT_DBI_FILEHANDLE));  // raises when no table is open
-  if (handle.tag() != RT_PTR) return "no table is open";
+  if (handle.tag() != RT_TAG_PTR) return "no table is open";
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime hands its handle over as a PTR
   out.handle = reinterpret_cast<RtHandle>(rt_as_ptr(handle.ptr()));
   const int64_t size = rt_file_size(out.handle);

@@ -150,7 +150,7 @@ bool resolve_fields(const std::vector<std::string>& names, std::vector<FieldInfo
 
 void print_structure(std::FILE* out, std::string_view title) {
   const Value header(DbInfo(RT_DBI_HEADERSIZE));  // raises when no table is open
-  if (header.tag() == RT_NIL) return;
+  if (header.tag() == RT_TAG_NIL) return;
   const auto info = [](uint32_t code) {
     const Value v(DbInfo(code));
     return format_literal(v.get());

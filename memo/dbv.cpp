@@ -59,7 +59,8 @@ DbvPath::DbvPath(std::string_view table_path) {
     large_.resize(length_);
     to = large_.data();
   }
-  std::memcpy(to, stem.data(), stem.size());
+  // An empty path's view has no data at all: copy, which takes an empty range.
+  std::copy(stem.begin(), stem.end(), to);
   std::memcpy(to + stem.size(), kExtension.data(), kExtension.size());
   to[length_] = '\0';
 }

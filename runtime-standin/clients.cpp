@@ -146,7 +146,7 @@ RtUsual rt_call(const char* name, uint32_t argc, const RtUsual* argv) {
     e.operation = "RT_CALL";
     e.description = "No registered function has that name";
     e.arg = name != nullptr ? name : "";
-    e.arg_tag = RT_STRING;
+    e.arg_tag = RT_TAG_STRING;
     udfrt::raise(e);
     return RtUsual{};
   }

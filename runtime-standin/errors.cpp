@@ -3,9 +3,7 @@
 #include <string>
 
 #include "internal.hpp"
-#if defined(_WIN32)
-#include "os_win32.hpp"
-#endif
+#include "os.hpp"
 
 namespace {
 
@@ -29,12 +27,8 @@ void write_line(const RtErrorInfo& e) {
 RtUsual RT_CALL default_handler(void* /*context*/, uint32_t argc, const RtUsual* argv) {
   if (argc > 0) {
     if (const RtErrorInfo* e = rt_error_info(&argv[0])) {
-#if defined(_WIN32)
-      // A message box, as on the desktop; stderr only where none can show.
-      if (!udfrt::win32::show_error(*e)) write_line(*e);
-#else
-      write_line(*e);
-#endif
+      // A message box where there is a desktop; stderr where none can show.
+      if (!udfrt::os::show_error(*e)) write_line(*e);
     }
   }
   return RtUsual{};
@@ -49,11 +43,7 @@ void raise(const Raise& what) noexcept {
       [&] {
         const std::string description(what.description);
         const std::string arg(what.arg);
-#if defined(_WIN32)
-        const int32_t oscode = udfrt::win32::error_code(what.oscode);
-#else
-        const int32_t oscode = what.oscode;
-#endif
+        const int32_t oscode = udfrt::os::error_code(what.oscode);
         const RtErrorInfo info{what.gencode, what.subsystem, what.operation, description.c_str(),
                                arg.c_str(),  what.arg_tag,   oscode};
         rt_raise(&info);
@@ -62,13 +52,22 @@ void raise(const Raise& what) noexcept {
       [] { return 0; });
 }
 
+RtUsual error_text(int32_t code) noexcept {
+  for (const os::ErrorText& row : os::error_texts()) {
+    if (row.code == code) return make_string(row.text);
+  }
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "Error %d", static_cast<int>(code));
+  return rt_string(buf, static_cast<uint32_t>(n));
+}
+
 }  // namespace udfrt
 
 extern "C" {
 
 RtUsual rt_error_handler(const RtUsual* block) {
   RtUsual& slot = handler_slot();
-  if (block == nullptr || (block->tag != RT_CODEBLOCK && block->tag != RT_NIL)) {
+  if (block == nullptr || (block->tag != RT_TAG_CODEBLOCK && block->tag != RT_TAG_NIL)) {
     return rt_copy(&slot);
   }
   RtUsual next = rt_copy(block);
@@ -87,7 +86,7 @@ void rt_raise(const RtErrorInfo* info) {
     return;
   }
   RtUsual error = rt_error_new(info);
-  if (error.tag != RT_OBJECT) {
+  if (error.tag != RT_TAG_OBJECT) {
     write_line(*info);
     return;
   }

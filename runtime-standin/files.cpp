@@ -2,79 +2,18 @@
 // so seeking never reaches the OS and every read or write is positioned.
 // That keeps a table's shared handle independent of the record reads the
 // work areas make through the same descriptor.
-#if defined(_WIN32)
-#include "os_win32.hpp"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "internal.hpp"
+#include "os.hpp"
 
 namespace {
 
-#if defined(_WIN32)
-const RtFileOps& kOsOps = udfrt::win32::kFileOps;
-#else
-intptr_t RT_CALL os_open(const char* os_path, int create, int writable) {
-  int flags = O_CLOEXEC | (writable != 0 ? O_RDWR : O_RDONLY);
-  if (create != 0) flags |= O_CREAT | O_TRUNC;
-  int fd = -1;
-  do {
-    fd = ::open(os_path, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -errno;
-  // Only a read-only open can reach a directory. A zero-byte read tells
-  // one apart for a fraction of what fstat costs: it fails with EISDIR
-  // there and succeeds on a file; fstat settles anything else it says.
-  if (writable == 0 && ::pread(fd, nullptr, 0, 0) != 0) {
-    struct stat st {};
-    if (errno == EISDIR || (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))) {
-      ::close(fd);
-      return -EISDIR;
-    }
-  }
-  return fd;
-}
-
-int RT_CALL os_close(intptr_t fd) { return ::close(static_cast<int>(fd)) == 0 ? 0 : -errno; }
-
-int64_t RT_CALL os_pread(intptr_t fd, void* buf, uint32_t count, int64_t offset) {
-  ssize_t n = -1;
-  do {
-    n = ::pread(static_cast<int>(fd), buf, count, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? -errno : n;
-}
-
-int64_t RT_CALL os_pwrite(intptr_t fd, const void* buf, uint32_t count, int64_t offset) {
-  ssize_t n = -1;
-  do {
-    n = ::pwrite(static_cast<int>(fd), buf, count, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? -errno : n;
-}
-
-// lseek asks the size for less than half of what fstat costs, and the OS offset
-// it moves is never used: every read and write here is positioned.
-int64_t RT_CALL os_size(intptr_t fd) {
-  const off_t end = ::lseek(static_cast<int>(fd), 0, SEEK_END);
-  if (end >= 0) return end;
-  struct stat st {};
-  if (::fstat(static_cast<int>(fd), &st) != 0) return -errno;
-  return st.st_size;
-}
-
-constexpr RtFileOps kOsOps{&os_open, &os_close, &os_pread, &os_pwrite, &os_size};
-#endif
+const RtFileOps& kOsOps = udfrt::os::kFileOps;
 
 struct Entry {
   int64_t pos = 0;
@@ -320,80 +259,9 @@ int64_t rt_file_size(RtHandle handle) {
   return n < 0 ? -1 : n;
 }
 
-int32_t FError(void) {
-#if defined(_WIN32)
-  return udfrt::win32::error_code(files().last_error);
-#else
-  return files().last_error;
-#endif
-}
+int32_t FError(void) { return udfrt::os::error_code(files().last_error); }
 
-RtUsual DosErrString(int32_t code) {
-#if defined(_WIN32)
-  return udfrt::win32::error_text(code);
-#else
-  const char* text = nullptr;
-  switch (code) {
-    case 0:
-      text = "No error";
-      break;
-    case ENOENT:
-      text = "File not found";
-      break;
-    case EACCES:
-      text = "Access denied";
-      break;
-    case EPERM:
-      text = "Operation not permitted";
-      break;
-    case EISDIR:
-      text = "Is a directory";
-      break;
-    case ENOTDIR:
-      text = "Path not found";
-      break;
-    case EMFILE:
-      text = "Too many open files";
-      break;
-    case ENFILE:
-      text = "Too many open files in the system";
-      break;
-    case EBADF:
-      text = "Invalid handle";
-      break;
-    case EIO:
-      text = "Read or write error";
-      break;
-    case ENOSPC:
-      text = "Disk full";
-      break;
-    case EEXIST:
-      text = "File exists";
-      break;
-    case EINVAL:
-      text = "Invalid argument";
-      break;
-    case ENOMEM:
-      text = "Not enough memory";
-      break;
-    case EROFS:
-      text = "Read-only file system";
-      break;
-    case ENAMETOOLONG:
-      text = "Path too long";
-      break;
-    case EBUSY:
-      text = "File in use";
-      break;
-    default:
-      break;
-  }
-  if (text != nullptr) return udfrt::make_string(text);
-  char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "Error %d", code);
-  return rt_string(buf, static_cast<uint32_t>(n));
-#endif
-}
+RtUsual DosErrString(int32_t code) { return udfrt::error_text(code); }
 
 uint32_t rt_open_handles(void) { return static_cast<uint32_t>(files().handles.size()); }
 

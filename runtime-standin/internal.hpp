@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "udf/runtime.h"
+#include "udf/runtime_test.h"
 
 namespace udfrt {
 
@@ -55,10 +56,12 @@ struct Raise {
   const char* operation = "";
   std::string_view description;
   std::string_view arg;
-  uint32_t arg_tag = RT_NIL;
+  uint32_t arg_tag = RT_TAG_NIL;
   int32_t oscode = 0;
 };
 void raise(const Raise& what) noexcept;
+// DosErrString: the text of a code the OS reported.
+RtUsual error_text(int32_t code) noexcept;
 
 // ---- settings ----
 char decimal_separator() noexcept;

@@ -2,9 +2,12 @@
 // that tests can check them without a locale installed.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "udf/runtime.h"
 
 namespace udfrt {
 
@@ -65,6 +68,18 @@ inline char separator_byte(std::string_view text, char fallback) {
   if (text.empty()) return fallback;
   if (text.size() == 1) return text[0];
   return ' ';
+}
+
+// A locale's date picture and separators into intl: 0, or -1 with intl
+// unchanged when the locale's date format has no picture.
+inline int set_intl(RtIntl& intl, const std::optional<std::string>& picture,
+                    std::string_view decimal, std::string_view thousands) {
+  if (!picture) return -1;
+  std::memset(intl.date_format, 0, sizeof intl.date_format);
+  std::memcpy(intl.date_format, picture->data(), picture->size());
+  intl.decimal_sep = separator_byte(decimal, '.');
+  intl.thousands_sep = separator_byte(thousands, intl.thousands_sep);
+  return 0;
 }
 
 }  // namespace udfrt

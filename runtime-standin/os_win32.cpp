@@ -5,21 +5,25 @@
 // an OVERLAPPED offset on a synchronous handle, so the per-handle positions
 // that files.cpp keeps never depend on the OS file pointer. Files open with
 // read and write sharing, as DOS programs sharing a table expect.
-#include "os_win32.hpp"
-
+#include <direct.h>
 #include <windows.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "internal.hpp"
 #include "intl_format.hpp"
 #include "intl_win32.hpp"
+#include "os.hpp"
 
-namespace udfrt::win32 {
+namespace udfrt::os {
 namespace {
+
+// A failure comes back as -(kOsCode | GetLastError()) rather than -errno,
+// so that FError can give the code Windows reported.
+constexpr int32_t kOsCode = 0x40000000;
 
 intptr_t failure() {
   const DWORD code = GetLastError();
@@ -117,61 +121,35 @@ int32_t from_errno(int32_t e) {
   }
 }
 
-const char* text_of(int32_t code) {
-  switch (code) {
-    case 0:
-      return "No error";
-    case ERROR_INVALID_FUNCTION:
-      return "Invalid function";
-    case ERROR_FILE_NOT_FOUND:
-      return "File not found";
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_PATHNAME:
-      return "Path not found";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
-    case ERROR_ACCESS_DENIED:
-      return "Access denied";
-    case ERROR_INVALID_HANDLE:
-      return "Invalid handle";
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return "Not enough memory";
-    case ERROR_INVALID_DRIVE:
-      return "Invalid drive";
-    case ERROR_WRITE_PROTECT:
-      return "Disk is write-protected";
-    case ERROR_NOT_READY:
-      return "Drive not ready";
-    case ERROR_WRITE_FAULT:
-      return "Write fault";
-    case ERROR_READ_FAULT:
-      return "Read fault";
-    case ERROR_GEN_FAILURE:
-      return "Read or write error";
-    case ERROR_SHARING_VIOLATION:
-      return "File in use";
-    case ERROR_LOCK_VIOLATION:
-      return "Lock violation";
-    case ERROR_HANDLE_EOF:
-      return "End of file";
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return "Disk full";
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return "File exists";
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_NEGATIVE_SEEK:
-      return "Invalid argument";
-    case ERROR_INVALID_NAME:
-      return "Invalid file name";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "Path too long";
-    default:
-      return nullptr;
-  }
-}
+constexpr auto kErrorTexts = std::to_array<ErrorText>({
+    {0, "No error"},
+    {ERROR_INVALID_FUNCTION, "Invalid function"},
+    {ERROR_FILE_NOT_FOUND, "File not found"},
+    {ERROR_PATH_NOT_FOUND, "Path not found"},
+    {ERROR_BAD_PATHNAME, "Path not found"},
+    {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
+    {ERROR_ACCESS_DENIED, "Access denied"},
+    {ERROR_INVALID_HANDLE, "Invalid handle"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory"},
+    {ERROR_OUTOFMEMORY, "Not enough memory"},
+    {ERROR_INVALID_DRIVE, "Invalid drive"},
+    {ERROR_WRITE_PROTECT, "Disk is write-protected"},
+    {ERROR_NOT_READY, "Drive not ready"},
+    {ERROR_WRITE_FAULT, "Write fault"},
+    {ERROR_READ_FAULT, "Read fault"},
+    {ERROR_GEN_FAILURE, "Read or write error"},
+    {ERROR_SHARING_VIOLATION, "File in use"},
+    {ERROR_LOCK_VIOLATION, "Lock violation"},
+    {ERROR_HANDLE_EOF, "End of file"},
+    {ERROR_HANDLE_DISK_FULL, "Disk full"},
+    {ERROR_DISK_FULL, "Disk full"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+    {ERROR_INVALID_PARAMETER, "Invalid argument"},
+    {ERROR_NEGATIVE_SEEK, "Invalid argument"},
+    {ERROR_INVALID_NAME, "Invalid file name"},
+    {ERROR_FILENAME_EXCED_RANGE, "Path too long"},
+});
 
 std::string locale_text(LCTYPE what) {
   char buf[64] = {};
@@ -183,21 +161,33 @@ std::string locale_text(LCTYPE what) {
 
 extern const RtFileOps kFileOps{&win_open, &win_close, &win_pread, &win_pwrite, &win_size};
 
-int32_t path_missing(const std::string& os_path) noexcept {
-  if (GetFileAttributesA(os_path.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
-  return static_cast<int32_t>(-failure());
-}
-
 int32_t error_code(int32_t recorded) noexcept {
   if ((recorded & kOsCode) != 0) return recorded & ~kOsCode;
   return from_errno(recorded);
 }
 
-RtUsual error_text(int32_t code) noexcept {
-  if (const char* text = text_of(code)) return make_string(text);
-  char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "Error %d", static_cast<int>(code));
-  return rt_string(buf, static_cast<uint32_t>(n));
+std::span<const ErrorText> error_texts() noexcept { return kErrorTexts; }
+
+// A drive without a mapping is the system's own.
+int unmapped_drive(std::string_view path, std::string& out) {
+  out = std::string(path);
+  return 0;
+}
+
+// Windows matches names ignoring case itself.
+int resolve_written(const std::string& written, bool must_exist, std::string& out) {
+  if (must_exist && GetFileAttributesA(written.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return static_cast<int32_t>(-failure());
+  }
+  out = written;
+  return 0;
+}
+
+std::string current_directory() {
+  std::string cwd(4096, '\0');
+  if (::_getcwd(cwd.data(), static_cast<int>(cwd.size())) == nullptr) return {};
+  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  return cwd;
 }
 
 int intl_from_user_locale(RtIntl& intl) noexcept {
@@ -207,12 +197,7 @@ int intl_from_user_locale(RtIntl& intl) noexcept {
         const std::string thousands = locale_text(LOCALE_STHOUSAND);
         const std::string date = locale_text(LOCALE_SSHORTDATE);
         const auto picture = date_picture_from_windows(date, sizeof intl.date_format - 1);
-        if (!picture) return -1;
-        std::memset(intl.date_format, 0, sizeof intl.date_format);
-        std::memcpy(intl.date_format, picture->data(), picture->size());
-        intl.decimal_sep = separator_byte(decimal, '.');
-        intl.thousands_sep = separator_byte(thousands, intl.thousands_sep);
-        return 0;
+        return set_intl(intl, picture, decimal, thousands);
       },
       [] { return -1; });
 }
@@ -225,4 +210,4 @@ bool show_error(const RtErrorInfo& e) noexcept {
   return MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL) != 0;
 }
 
-}  // namespace udfrt::win32
+}  // namespace udfrt::os

@@ -1,22 +1,15 @@
 // Runtime paths: drive letters mapped to directories, either separator, and
 // names matched ignoring case where they do not exist as written, so tables
 // written on a case-blind system are found on a case-sensitive one.
-#if defined(_WIN32)
-#include "os_win32.hpp"
-#else
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "internal.hpp"
+#include "os.hpp"
 
 namespace {
 
@@ -29,13 +22,6 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int drive_index(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' : c - 'A'; }
 
-#if !defined(_WIN32)
-bool name_exists(const std::string& os_path) {
-  struct stat st {};
-  return ::lstat(os_path.c_str(), &st) == 0;
-}
-#endif
-
 // The OS path as written: drive mapped, separators made '/'. 0 or errno.
 int os_path_as_written(std::string_view path, std::string& out) {
   if (path.empty()) return ENOENT;
@@ -43,15 +29,7 @@ int os_path_as_written(std::string_view path, std::string& out) {
   out.clear();
   if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
     const std::string& root = drive_map()[static_cast<std::size_t>(drive_index(path[0]))];
-#if defined(_WIN32)
-    // A drive without a mapping is the system's own.
-    if (root.empty()) {
-      out = std::string(path);
-      return 0;
-    }
-#else
-    if (root.empty()) return ENOENT;
-#endif
+    if (root.empty()) return udfrt::os::unmapped_drive(path, out);
     out = root;
     if (out.back() != '/') out += '/';
     rest = path.substr(2);
@@ -64,28 +42,6 @@ int os_path_as_written(std::string_view path, std::string& out) {
   return 0;
 }
 
-#if !defined(_WIN32)
-// The entry of dir whose name equals name ignoring case; the smallest such
-// name when several do, so the choice does not depend on directory order.
-int find_ignoring_case(const std::string& dir, const std::string& name, std::string& found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return errno;
-  found.clear();
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view entry(e->d_name);
-    if (udfrt::equal_ignoring_case(entry, name) && (found.empty() || entry < found)) found = entry;
-  }
-  ::closedir(d);
-  return found.empty() ? ENOENT : 0;
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + '/' + name;
-}
-#endif
-
 }  // namespace
 
 namespace udfrt {
@@ -95,49 +51,7 @@ int written_path(std::string_view path, std::string& out) { return os_path_as_wr
 int resolve_path(std::string_view path, bool must_exist, std::string& out) {
   std::string written;
   if (const int err = os_path_as_written(path, written); err != 0) return err;
-#if defined(_WIN32)
-  // Windows matches names ignoring case itself.
-  if (must_exist) {
-    if (const int err = win32::path_missing(written); err != 0) return err;
-  }
-  out = written;
-  return 0;
-#else
-  if (name_exists(written)) {
-    out = written;
-    return 0;
-  }
-  std::vector<std::string> parts;
-  std::string dir = written.front() == '/' ? "/" : "";
-  std::size_t start = 0;
-  while (start < written.size()) {
-    std::size_t end = written.find('/', start);
-    if (end == std::string::npos) end = written.size();
-    if (end > start) parts.emplace_back(written.substr(start, end - start));
-    start = end + 1;
-  }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    const bool last = i + 1 == parts.size();
-    const std::string exact = join(dir, part);
-    if (part == "." || part == ".." || name_exists(exact)) {
-      dir = exact;
-      continue;
-    }
-    if (errno == ENOTDIR) return ENOTDIR;
-    std::string found;
-    const int err = find_ignoring_case(dir, part, found);
-    if (err == 0) {
-      dir = join(dir, found);
-    } else if (err == ENOENT && last && !must_exist) {
-      dir = exact;  // a new file keeps the name as written
-    } else {
-      return err;
-    }
-  }
-  out = dir;
-  return 0;
-#endif
+  return os::resolve_written(written, must_exist, out);
 }
 
 }  // namespace udfrt

@@ -1,11 +1,4 @@
 // Process-wide display settings and the number text that depends on them.
-#if defined(_WIN32)
-#include "os_win32.hpp"
-#else
-#include <langinfo.h>
-#include <locale.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +6,7 @@
 #include <string>
 
 #include "internal.hpp"
-#include "intl_format.hpp"
+#include "os.hpp"
 
 namespace {
 
@@ -55,7 +48,7 @@ std::string number_text(const RtUsual& number) {
   const Settings& s = settings();
   int32_t places = 0;
   std::string text;
-  if (number.tag == RT_LONG) {
+  if (number.tag == RT_TAG_LONG) {
     text = std::to_string(number.v.l);
   } else {
     places = std::clamp(number.decimals, 0, kMaxShownDecimals);
@@ -105,36 +98,14 @@ void rt_intl_set(const RtIntl* in) {
 }
 
 int rt_intl_from_os(void) {
-#if defined(_WIN32)
   RtIntl next = settings().intl;
-  if (udfrt::win32::intl_from_user_locale(next) != 0) return -1;
+  if (udfrt::os::intl_from_user_locale(next) != 0) return -1;
   settings().intl = next;
   return 0;
-#else
-  return udfrt::guarded(
-      [] {
-        locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-        if (loc == static_cast<locale_t>(nullptr)) return -1;
-        const std::string radix = nl_langinfo_l(RADIXCHAR, loc);
-        const std::string thousands = nl_langinfo_l(THOUSEP, loc);
-        const std::string date = nl_langinfo_l(D_FMT, loc);
-        freelocale(loc);
-        RtIntl next = settings().intl;
-        const auto picture = udfrt::date_picture_from_strftime(date, sizeof next.date_format - 1);
-        if (!picture) return -1;
-        std::memset(next.date_format, 0, sizeof next.date_format);
-        std::memcpy(next.date_format, picture->data(), picture->size());
-        next.decimal_sep = udfrt::separator_byte(radix, '.');
-        next.thousands_sep = udfrt::separator_byte(thousands, next.thousands_sep);
-        settings().intl = next;
-        return 0;
-      },
-      [] { return -1; });
-#endif
 }
 
 RtUsual NTrim(const RtUsual* number) {
-  if (number == nullptr || (number->tag != RT_LONG && number->tag != RT_FLOAT)) {
+  if (number == nullptr || (number->tag != RT_TAG_LONG && number->tag != RT_TAG_FLOAT)) {
     return rt_string(nullptr, 0);
   }
   return udfrt::guarded([&] { return udfrt::make_string(number_text(*number)); },

@@ -43,32 +43,32 @@ RtUsual make_string(std::string_view bytes) noexcept {
 std::string value_text(const RtUsual& value) {
   char buf[64];
   switch (value.tag) {
-    case RT_NIL:
+    case RT_TAG_NIL:
       return "NIL";
-    case RT_LONG:
+    case RT_TAG_LONG:
       std::snprintf(buf, sizeof buf, "%d", value.v.l);
       return buf;
-    case RT_FLOAT:
+    case RT_TAG_FLOAT:
       std::snprintf(buf, sizeof buf, "%.*f", value.decimals < 0 ? 0 : std::min(value.decimals, 20),
                     value.v.f);
       return buf;
-    case RT_DATE:
+    case RT_TAG_DATE:
       if (value.v.l == 0) return "";
       std::snprintf(buf, sizeof buf, "%08d", value.v.l);
       return buf;
-    case RT_LOGIC:
+    case RT_TAG_LOGIC:
       return value.v.l != 0 ? ".T." : ".F.";
-    case RT_STRING:
+    case RT_TAG_STRING:
       return value.v.s.len == 0 ? std::string() : std::string(value.v.s.ptr, value.v.s.len);
-    case RT_SYMBOL:
+    case RT_TAG_SYMBOL:
       return value.v.sym != nullptr ? value.v.sym : "";
-    case RT_ARRAY:
+    case RT_TAG_ARRAY:
       return "{...}";
-    case RT_OBJECT:
+    case RT_TAG_OBJECT:
       return "OBJECT";
-    case RT_CODEBLOCK:
+    case RT_TAG_CODEBLOCK:
       return "{||...}";
-    case RT_PTR:
+    case RT_TAG_PTR:
       std::snprintf(buf, sizeof buf, "%p", value.v.p);
       return buf;
     default:
@@ -92,6 +92,10 @@ ErrorObject::ErrorObject(const RtErrorInfo& in)
 }  // namespace udfrt
 
 using udfrt::guarded;
+
+namespace {
+RtAllocHook g_alloc_hook = nullptr;  // tests only: refuses allocations
+}  // namespace
 
 // The opaque types of the header.
 // Arrays are shared on copy and copied on their first change (rt_array_append
@@ -118,7 +122,7 @@ namespace udfrt {
 
 RtUsual make_object(const RtErrorInfo& info) {
   RtUsual u{};
-  u.tag = RT_OBJECT;
+  u.tag = RT_TAG_OBJECT;
   u.v.o = new RtObject(info);
   return u;
 }
@@ -131,14 +135,14 @@ RtUsual rt_nil(void) { return RtUsual{}; }
 
 RtUsual rt_long(int32_t value) {
   RtUsual u{};
-  u.tag = RT_LONG;
+  u.tag = RT_TAG_LONG;
   u.v.l = value;
   return u;
 }
 
 RtUsual rt_float(double value, int32_t decimals) {
   RtUsual u{};
-  u.tag = RT_FLOAT;
+  u.tag = RT_TAG_FLOAT;
   u.decimals = decimals < 0 ? SetDecimal(-1) : decimals;
   u.v.f = value;
   return u;
@@ -146,14 +150,14 @@ RtUsual rt_float(double value, int32_t decimals) {
 
 RtUsual rt_logic(int value) {
   RtUsual u{};
-  u.tag = RT_LOGIC;
+  u.tag = RT_TAG_LOGIC;
   u.v.l = value != 0 ? 1 : 0;
   return u;
 }
 
 RtUsual rt_date(int32_t yyyymmdd) {
   RtUsual u{};
-  u.tag = RT_DATE;
+  u.tag = RT_TAG_DATE;
   u.v.l = yyyymmdd;
   return u;
 }
@@ -162,13 +166,13 @@ RtUsual rt_string_alloc(uint32_t len, char** out) {
   if (out != nullptr) *out = nullptr;
   RtUsual u{};
   if (len == 0) {
-    u.tag = RT_STRING;
+    u.tag = RT_TAG_STRING;
     return u;
   }
   auto* block = static_cast<char*>(rt_alloc(static_cast<size_t>(len) + 1));
   if (block == nullptr) return u;
   block[len] = '\0';
-  u.tag = RT_STRING;
+  u.tag = RT_TAG_STRING;
   u.v.s.ptr = block;
   u.v.s.len = len;
   if (out != nullptr) *out = block;
@@ -188,14 +192,14 @@ RtUsual rt_symbol(const char* name) {
   if (name == nullptr) return u;
   const char* sym = udfrt::intern(name);
   if (sym == nullptr) return u;
-  u.tag = RT_SYMBOL;
+  u.tag = RT_TAG_SYMBOL;
   u.v.sym = sym;
   return u;
 }
 
 RtUsual rt_ptr(void* handle) {
   RtUsual u{};
-  u.tag = RT_PTR;
+  u.tag = RT_TAG_PTR;
   u.v.p = handle;
   return u;
 }
@@ -209,7 +213,7 @@ RtUsual rt_array_new(void) {
   return guarded(
       [] {
         RtUsual u{};
-        u.tag = RT_ARRAY;
+        u.tag = RT_TAG_ARRAY;
         u.v.a = new RtArray();
         return u;
       },
@@ -217,7 +221,7 @@ RtUsual rt_array_new(void) {
 }
 
 void rt_array_append(RtUsual* array, RtUsual item) {
-  if (array == nullptr || array->tag != RT_ARRAY || array->v.a == nullptr) {
+  if (array == nullptr || array->tag != RT_TAG_ARRAY || array->v.a == nullptr) {
     rt_clear(&item);
     return;
   }
@@ -241,7 +245,7 @@ void rt_array_append(RtUsual* array, RtUsual item) {
 }
 
 uint32_t rt_array_len(const RtUsual* array) {
-  if (array == nullptr || array->tag != RT_ARRAY || array->v.a == nullptr) return 0;
+  if (array == nullptr || array->tag != RT_TAG_ARRAY || array->v.a == nullptr) return 0;
   return static_cast<uint32_t>(array->v.a->items.size());
 }
 
@@ -253,17 +257,17 @@ const RtUsual* rt_array_at(const RtUsual* array, uint32_t pos) {
 RtUsual rt_copy(const RtUsual* value) {
   if (value == nullptr) return RtUsual{};
   switch (value->tag) {
-    case RT_STRING:
+    case RT_TAG_STRING:
       return rt_string(value->v.s.ptr, value->v.s.len);
-    case RT_ARRAY:
+    case RT_TAG_ARRAY:
       if (value->v.a == nullptr) return RtUsual{};
       ++value->v.a->refs;
       return *value;
-    case RT_OBJECT:
+    case RT_TAG_OBJECT:
       if (value->v.o == nullptr) return RtUsual{};
       return guarded([&] { return udfrt::make_object(value->v.o->info()); },
                      [] { return RtUsual{}; });
-    case RT_CODEBLOCK:
+    case RT_TAG_CODEBLOCK:
       if (value->v.b == nullptr) return RtUsual{};
       return rt_block(value->v.b->fn, value->v.b->context);
     default:
@@ -274,16 +278,16 @@ RtUsual rt_copy(const RtUsual* value) {
 void rt_clear(RtUsual* value) {
   if (value == nullptr) return;
   switch (value->tag) {
-    case RT_STRING:
+    case RT_TAG_STRING:
       rt_free(value->v.s.ptr);
       break;
-    case RT_ARRAY:
+    case RT_TAG_ARRAY:
       if (value->v.a != nullptr && --value->v.a->refs == 0) delete value->v.a;
       break;
-    case RT_OBJECT:
+    case RT_TAG_OBJECT:
       delete value->v.o;
       break;
-    case RT_CODEBLOCK:
+    case RT_TAG_CODEBLOCK:
       delete value->v.b;
       break;
     default:
@@ -292,18 +296,23 @@ void rt_clear(RtUsual* value) {
   *value = RtUsual{};
 }
 
-void* rt_alloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void* rt_alloc(size_t size) {
+  if (g_alloc_hook != nullptr && g_alloc_hook(size) != 0) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void rt_alloc_hook(RtAllocHook hook) { g_alloc_hook = hook; }
 void rt_free(void* block) { std::free(block); }
 
 RtStrView rt_as_string(const RtUsual* value) {
-  if (value == nullptr || value->tag != RT_STRING || value->v.s.len == 0) return RtStrView{"", 0};
+  if (value == nullptr || value->tag != RT_TAG_STRING || value->v.s.len == 0)
+    return RtStrView{"", 0};
   return RtStrView{value->v.s.ptr, value->v.s.len};
 }
 
 int32_t rt_as_long(const RtUsual* value) {
   if (value == nullptr) return 0;
-  if (value->tag == RT_LONG) return value->v.l;
-  if (value->tag != RT_FLOAT) return 0;
+  if (value->tag == RT_TAG_LONG) return value->v.l;
+  if (value->tag != RT_TAG_FLOAT) return 0;
   const double f = value->v.f;
   if (std::isnan(f)) return 0;
   if (f >= 2147483647.0) return 2147483647;
@@ -312,19 +321,19 @@ int32_t rt_as_long(const RtUsual* value) {
 }
 
 int rt_as_logic(const RtUsual* value) {
-  return (value != nullptr && value->tag == RT_LOGIC && value->v.l != 0) ? 1 : 0;
+  return (value != nullptr && value->tag == RT_TAG_LOGIC && value->v.l != 0) ? 1 : 0;
 }
 
 int32_t rt_as_date(const RtUsual* value) {
-  return (value != nullptr && value->tag == RT_DATE) ? value->v.l : 0;
+  return (value != nullptr && value->tag == RT_TAG_DATE) ? value->v.l : 0;
 }
 
 void* rt_as_ptr(const RtUsual* value) {
   if (value == nullptr) return nullptr;
-  if (value->tag == RT_PTR) return value->v.p;
+  if (value->tag == RT_TAG_PTR) return value->v.p;
   // A handle passed as a number: the integer is the handle.
   // NOLINTNEXTLINE(performance-no-int-to-ptr)
-  if (value->tag == RT_LONG) return reinterpret_cast<void*>(static_cast<intptr_t>(value->v.l));
+  if (value->tag == RT_TAG_LONG) return reinterpret_cast<void*>(static_cast<intptr_t>(value->v.l));
   return nullptr;
 }
 
@@ -333,13 +342,13 @@ RtUsual rt_block(RtBlockFn fn, void* context) {
   auto* b = new (std::nothrow) RtBlock{fn, context};
   if (b == nullptr) return RtUsual{};
   RtUsual u{};
-  u.tag = RT_CODEBLOCK;
+  u.tag = RT_TAG_CODEBLOCK;
   u.v.b = b;
   return u;
 }
 
 RtUsual rt_eval(const RtUsual* block, uint32_t argc, const RtUsual* argv) {
-  if (block == nullptr || block->tag != RT_CODEBLOCK || block->v.b == nullptr) return RtUsual{};
+  if (block == nullptr || block->tag != RT_TAG_CODEBLOCK || block->v.b == nullptr) return RtUsual{};
   // Evaluate a copy of the pair: the block may replace itself meanwhile.
   const RtBlock b = *block->v.b;
   return b.fn(b.context, argc, argc == 0 ? nullptr : argv);
@@ -352,7 +361,7 @@ RtUsual rt_error_new(const RtErrorInfo* info) {
 }
 
 const RtErrorInfo* rt_error_info(const RtUsual* value) {
-  if (value == nullptr || value->tag != RT_OBJECT || value->v.o == nullptr) return nullptr;
+  if (value == nullptr || value->tag != RT_TAG_OBJECT || value->v.o == nullptr) return nullptr;
   return &value->v.o->info();
 }
 

@@ -1,8 +1,6 @@
 // Work areas: numbered slots that each hold an open table, one of them
 // current. A table is read-only; its handle is an ordinary runtime handle
 // that callers may seek and read, while the area reads records by offset.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +11,7 @@
 
 #include "dbf.hpp"
 #include "internal.hpp"
+#include "os.hpp"
 
 namespace {
 
@@ -49,7 +48,7 @@ Areas& areas() {
 Area* current_area() { return areas().slots[areas().current].get(); }
 
 void raise_dbf(uint32_t gencode, const char* operation, std::string_view description,
-               std::string_view arg = {}, uint32_t arg_tag = RT_NIL, int32_t oscode = 0) {
+               std::string_view arg = {}, uint32_t arg_tag = RT_TAG_NIL, int32_t oscode = 0) {
   udfrt::Raise e;
   e.gencode = gencode;
   e.subsystem = "DBF";
@@ -84,9 +83,8 @@ std::string absolute_path(const char* path) {
   const std::string_view p(path);
   const bool has_drive = p.size() >= 2 && p[1] == ':';
   if (has_drive || p.front() == '\\' || p.front() == '/') return std::string(p);
-  std::string cwd(4096, '\0');
-  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return std::string(p);
-  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  const std::string cwd = udfrt::os::current_directory();
+  if (cwd.empty()) return std::string(p);
   return cwd + (cwd.back() == '/' ? "" : "/") + std::string(p);
 }
 
@@ -135,11 +133,11 @@ std::string open_table(Area& a, const std::string& os_path, int& oscode) {
 }
 
 bool whole_area_number(const RtUsual& u, int64_t& out) {
-  if (u.tag == RT_LONG) {
+  if (u.tag == RT_TAG_LONG) {
     out = u.v.l;
     return true;
   }
-  if (u.tag == RT_FLOAT && std::isfinite(u.v.f) && u.v.f > -1e12 && u.v.f < 1e12) {
+  if (u.tag == RT_TAG_FLOAT && std::isfinite(u.v.f) && u.v.f > -1e12 && u.v.f < 1e12) {
     out = static_cast<int64_t>(u.v.f);  // a fraction is dropped
     return true;
   }
@@ -173,11 +171,11 @@ int select_alias(std::string_view alias, const RtUsual& area) {
 
 int select_area(const RtUsual& area) {
   switch (area.tag) {
-    case RT_NIL:
+    case RT_TAG_NIL:
       return 1;
-    case RT_SYMBOL:
+    case RT_TAG_SYMBOL:
       return select_alias(area.v.sym != nullptr ? area.v.sym : "", area);
-    case RT_STRING: {
+    case RT_TAG_STRING: {
       const RtStrView s = rt_as_string(&area);
       const std::string_view text(s.ptr, s.len);
       if (text.size() == 1) {
@@ -188,8 +186,8 @@ int select_area(const RtUsual& area) {
       }
       return select_alias(text, area);
     }
-    case RT_LONG:
-    case RT_FLOAT: {
+    case RT_TAG_LONG:
+    case RT_TAG_FLOAT: {
       int64_t n = 0;
       if (!whole_area_number(area, n)) return fail_select(RT_EG_NOALIAS, "No such work area", area);
       return select_number(n, area);
@@ -220,35 +218,36 @@ uint32_t DbUseArea(const char* path, const char* alias) {
   return udfrt::guarded(
       [&]() -> uint32_t {
         if (path == nullptr || *path == '\0') {
-          raise_dbf(RT_EG_ARG, "DBUSEAREA", "No table path", "", RT_STRING);
+          raise_dbf(RT_EG_ARG, "DBUSEAREA", "No table path", "", RT_TAG_STRING);
           return 0;
         }
         const std::string name =
             (alias != nullptr && *alias != '\0') ? upper_trimmed(alias) : default_alias(path);
         if (name.empty()) {
           raise_dbf(RT_EG_ARG, "DBUSEAREA", "Invalid alias", alias != nullptr ? alias : "",
-                    RT_STRING);
+                    RT_TAG_STRING);
           return 0;
         }
         if (find_alias(name) != 0) {
-          raise_dbf(RT_EG_ARG, "DBUSEAREA", "Alias already in use", name, RT_STRING);
+          raise_dbf(RT_EG_ARG, "DBUSEAREA", "Alias already in use", name, RT_TAG_STRING);
           return 0;
         }
         const uint32_t n = lowest_free_area();
         if (n == 0) {
-          raise_dbf(RT_EG_OPEN, "DBUSEAREA", "No free work area", path, RT_STRING);
+          raise_dbf(RT_EG_OPEN, "DBUSEAREA", "No free work area", path, RT_TAG_STRING);
           return 0;
         }
         std::string os_path;
         if (const int err = udfrt::resolve_path(path, true, os_path); err != 0) {
-          raise_dbf(RT_EG_OPEN, "DBUSEAREA", "Cannot open the table", path, RT_STRING, err);
+          raise_dbf(RT_EG_OPEN, "DBUSEAREA", "Cannot open the table", path, RT_TAG_STRING, err);
           return 0;
         }
         auto area = std::make_unique<Area>();
         int oscode = 0;
         if (const std::string why = open_table(*area, os_path, oscode); !why.empty()) {
           const bool opened = area->handle != RT_BAD_HANDLE && oscode == 0;
-          raise_dbf(opened ? RT_EG_CORRUPT : RT_EG_OPEN, "DBUSEAREA", why, path, RT_STRING, oscode);
+          raise_dbf(opened ? RT_EG_CORRUPT : RT_EG_OPEN, "DBUSEAREA", why, path, RT_TAG_STRING,
+                    oscode);
           return 0;
         }
         area->path = absolute_path(path);
@@ -273,7 +272,7 @@ uint32_t DbSelect(const RtUsual* area) {
   const uint32_t previous = areas().current;
   int64_t n = 0;
   if (area != nullptr && whole_area_number(*area, n) &&
-      (area->tag == RT_LONG || static_cast<double>(n) == area->v.f) && n >= 1 &&
+      (area->tag == RT_TAG_LONG || static_cast<double>(n) == area->v.f) && n >= 1 &&
       n <= RT_MAX_AREAS) {
     areas().current = static_cast<uint32_t>(n);
   }
@@ -291,7 +290,7 @@ uint32_t rt_select(void) { return areas().current; }
 RtUsual DbStruct(void) {
   Area* a = current_area();
   if (a == nullptr) return rt_array_new();
-  if (a->fields.tag != RT_ARRAY) a->fields = struct_array(a->header);
+  if (a->fields.tag != RT_TAG_ARRAY) a->fields = struct_array(a->header);
   return rt_copy(&a->fields);
 }
 
@@ -319,7 +318,7 @@ RtUsual DbInfo(uint32_t code) {
     case RT_DBI_LANGDRIVER:
       return rt_long(a->header.language_driver);
     default: {
-      raise_dbf(RT_EG_ARG, "DBINFO", "Unknown information code", std::to_string(code), RT_LONG);
+      raise_dbf(RT_EG_ARG, "DBINFO", "Unknown information code", std::to_string(code), RT_TAG_LONG);
       return RtUsual{};
     }
   }
@@ -414,7 +413,8 @@ RtUsual FieldGet(uint32_t pos) {
     return RtUsual{};
   }
   if (pos == 0 || pos > a->header.fields.size()) {
-    raise_dbf(RT_EG_BOUND, "FIELDGET", "No field at that position", std::to_string(pos), RT_LONG);
+    raise_dbf(RT_EG_BOUND, "FIELDGET", "No field at that position", std::to_string(pos),
+              RT_TAG_LONG);
     return RtUsual{};
   }
   return udfrt::field_value(a->header.fields[pos - 1], a->record);

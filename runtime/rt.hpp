@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -50,11 +51,35 @@ inline std::string_view trim_spaces(std::string_view s) noexcept {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// A new STRING result holding these bytes (empty: no allocation).
-inline RtUsual make_string(std::string_view s) noexcept {
-  return rt_string(s.data(), static_cast<uint32_t>(s.size()));
-}
+// The empty STRING: it needs no memory, so it never fails.
 inline RtUsual empty_string() noexcept { return rt_string(nullptr, 0); }
+
+// A STRING result of `size` bytes that fill(char* out) writes. When the size
+// is beyond what a STRING holds or memory runs out, the empty STRING: an
+// export that promises a STRING never gives NIL. Every path returns
+// `result`, so that it is built in the caller's slot.
+template <class Fill>
+RtUsual string_result(uint64_t size, Fill&& fill) noexcept {
+  char* out = nullptr;
+  RtUsual result =
+      size <= UINT32_MAX ? rt_string_alloc(static_cast<uint32_t>(size), &out) : RtUsual{};
+  if (result.tag != RT_TAG_STRING) {
+    result = empty_string();
+  } else if (size != 0) {
+    fill(out);
+  }
+  return result;
+}
+inline RtUsual string_result(std::string_view bytes) noexcept {
+  return string_result(bytes.size(),
+                       [&](char* out) { std::memcpy(out, bytes.data(), bytes.size()); });
+}
+// A STRING the runtime made, or the empty STRING in place of its failure.
+inline RtUsual string_result(RtUsual made) noexcept {
+  if (made.tag == RT_TAG_STRING) return made;
+  rt_clear(&made);
+  return empty_string();
+}
 
 // Notes the current work area and selects it again on scope exit.
 class AreaGuard {

@@ -6,9 +6,7 @@
 #include <new>
 
 #include "dates/packed.hpp"
-#include "frame/frame.hpp"
 #include "runtime/rt.hpp"
-#include "udf/udf.h"
 
 namespace udf::text {
 namespace {
@@ -19,10 +17,6 @@ constexpr std::size_t kDatesInRecord = 3 * kDateBytes;
 // whatever the size of the table.
 constexpr std::size_t kBlockRecords = 8192;
 
-uint32_t packed(const unsigned char* b) noexcept {
-  return uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
-}
-
 constexpr char kBetween[3] = {'"', ',', '"'};
 constexpr char kEnd[3] = {'"', '\r', '\n'};
 
@@ -30,11 +24,11 @@ constexpr char kEnd[3] = {'"', '\r', '\n'};
 char* line(const unsigned char* d1, const unsigned char* d2, const unsigned char* d3,
            char* out) noexcept {
   out[0] = '"';
-  udf::dates::packed_to_text(packed(d1), out + 1);
+  udf::dates::packed_to_text(udf::dates::packed_number(d1), out + 1);
   std::memcpy(out + 9, kBetween, 3);
-  udf::dates::packed_to_text(packed(d2), out + 12);
+  udf::dates::packed_to_text(udf::dates::packed_number(d2), out + 12);
   std::memcpy(out + 20, kBetween, 3);
-  udf::dates::packed_to_text(packed(d3), out + 23);
+  udf::dates::packed_to_text(udf::dates::packed_number(d3), out + 23);
   std::memcpy(out + 31, kEnd, 3);
   return out + kLineBytes;
 }
@@ -128,10 +122,3 @@ ExportOutcome export_dates(const char* input, const char* output, uint32_t recor
 }
 
 }  // namespace udf::text
-
-extern "C" UDF_API RtUsual UDF_CALL OpenDeceased(uint32_t /*argc*/, const RtUsual* /*argv*/) {
-  udf::frame::ensure_init();
-  udf::text::export_dates(udf::text::kDeceasedInput, udf::text::kDeceasedOutput,
-                          udf::text::kDeceasedRecords);
-  return rt_nil();
-}

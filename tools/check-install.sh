@@ -128,7 +128,7 @@ check_zip() {
     echo "ok: $top/$f: $(file -b "$tmp/$top/$f"), version $version"
   done
   cmake -DOBJDUMP="$tools-objdump" -DFILE_COMMAND=file -DPE_KIND="$says" -DDLL="$tmp/$top/UDF-DLL.dll" \
-    -DRUNTIME="$tmp/$top/libudfrt.dll" -DHOST="$tmp/$top/udf.exe" -DEXPORTS_HEADER=frame/exports.hpp \
+    -DRUNTIME="$tmp/$top/libudfrt.dll" -DHOST="$tmp/$top/udf.exe" -DEXPORT_LIST=frame/exports.inc \
     -DUDF_HEADER=include/udf/udf.h -P tests/windows/check_dll.cmake || fail "$zip: exports or imports"
   echo "ok: $top: the fifteen exports, system imports only"
 }

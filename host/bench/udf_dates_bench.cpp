@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dates/packed.hpp"
 #include "host/dbf_writer.hpp"
 #include "host/output.hpp"
 #include "host/session.hpp"
@@ -36,8 +37,7 @@ const udf::host::TempDir& dir() {
 }
 
 uint32_t packed_value(const std::string& s) {
-  return uint32_t{static_cast<uint8_t>(s[0])} << 16 | uint32_t{static_cast<uint8_t>(s[1])} << 8 |
-         static_cast<uint8_t>(s[2]);
+  return udf::dates::packed_number(reinterpret_cast<const unsigned char*>(s.data()));
 }
 
 // Writes the table once per shape; its path.

@@ -107,7 +107,7 @@ void print_result(CallResult result, bool raw) {
   const udf::rt::Value value(result.value);
   std::vector<udf::rt::Value> outputs;
   for (auto& o : result.outputs) outputs.emplace_back(o);
-  if (raw && value.tag() == RT_STRING) {
+  if (raw && value.tag() == RT_TAG_STRING) {
     const auto bytes = udf::rt::as_string(value.ptr());
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dates/packed.hpp"
 #include "host/commands/command.hpp"
 #include "host/date_texts.hpp"
 #include "host/record_job.hpp"
@@ -63,7 +64,7 @@ class DateLines {
     }
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       const unsigned char* b = rec + fields_[f].offset;
-      const uint32_t v = uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
+      const uint32_t v = udf::dates::packed_number(b);
       if (f > 0) *p_++ = ',';
       *p_++ = '"';
       if (texts_.text8(v, p_)) {
@@ -144,8 +145,8 @@ bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, const Strea
 }
 
 bool has_date_exports(Context& ctx) {
-  return ctx.session.call_export("_Bytes2Date", {}).tag() == RT_STRING &&
-         ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() == RT_STRING;
+  return ctx.session.call_export("_Bytes2Date", {}).tag() == RT_TAG_STRING &&
+         ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() == RT_TAG_STRING;
 }
 
 Runner setup(CLI::App& app, CommonOptions& common) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/commands/command.hpp"
+#include "udf/runtime_test.h"
 
 namespace udf::host {
 

@@ -73,12 +73,12 @@ Value call_rt(RtFn fn, const std::vector<Value>& args) {
       return Value(rt_uint32(FieldPos(s.ptr, s.len)));
     }
     case RtFn::FieldGet: {
-      const bool nil = a0 == nullptr || a0->tag == RT_NIL;
+      const bool nil = a0 == nullptr || a0->tag == RT_TAG_NIL;
       const int32_t n = nil ? 1 : rt_as_long(a0);
       return Value(FieldGet(n < 0 ? 0U : static_cast<uint32_t>(n)));
     }
     case RtFn::SetAnsi: {
-      const bool query = a0 == nullptr || a0->tag == RT_NIL;
+      const bool query = a0 == nullptr || a0->tag == RT_TAG_NIL;
       return Value(rt_logic(SetAnsi(query ? -1 : (rt_as_logic(a0) != 0 ? 1 : 0))));
     }
   }

@@ -10,6 +10,9 @@
  * One thread at a time, as in the host application: the runtime's tables
  * (values, settings, work areas, handles) take no locks.
  *
+ * This is what a host needs. The seams that tests and tools use (counters,
+ * failure hooks, the replaceable file layer) are in udf/runtime_test.h.
+ *
  * Ownership, everywhere in this header:
  *   - A function that returns an RtUsual returns a value that belongs to the
  *     caller. Release it with rt_clear() (a no-op for NIL, LONG, DATE, FLOAT,
@@ -44,19 +47,19 @@ extern "C" {
 
 /* ---- Dynamic values ---------------------------------------------------- */
 
-/* Type tags. RT_DATE is this runtime's own choice; the others are fixed. */
+/* Type tags. RT_TAG_DATE is this runtime's own choice; the others are fixed. */
 typedef enum RtTag {
-  RT_NIL = 0,
-  RT_LONG = 1,
-  RT_DATE = 2,
-  RT_FLOAT = 3,
-  RT_ARRAY = 5,
-  RT_OBJECT = 6,
-  RT_STRING = 7,
-  RT_LOGIC = 8,
-  RT_CODEBLOCK = 9,
-  RT_SYMBOL = 10,
-  RT_PTR = 18
+  RT_TAG_NIL = 0,
+  RT_TAG_LONG = 1,
+  RT_TAG_DATE = 2,
+  RT_TAG_FLOAT = 3,
+  RT_TAG_ARRAY = 5,
+  RT_TAG_OBJECT = 6,
+  RT_TAG_STRING = 7,
+  RT_TAG_LOGIC = 8,
+  RT_TAG_CODEBLOCK = 9,
+  RT_TAG_SYMBOL = 10,
+  RT_TAG_PTR = 18
 } RtTag;
 
 typedef struct RtArray RtArray;   /* opaque: list of values */
@@ -255,21 +258,6 @@ RT_API int64_t RT_CALL rt_file_size(RtHandle handle);
 RT_API int32_t RT_CALL FError(void);
 /* The message text for such a code, one per code: a STRING. */
 RT_API RtUsual RT_CALL DosErrString(int32_t code);
-/* The number of handles open through the runtime now. */
-RT_API uint32_t RT_CALL rt_open_handles(void);
-
-/* The seam between the runtime and the OS: every file operation goes through
- * this table, so tests can fail or shorten any one of them. Each returns
- * what its POSIX namesake returns, with -errno on failure. */
-typedef struct RtFileOps {
-  intptr_t(RT_CALL *open)(const char *os_path, int create, int writable);
-  int(RT_CALL *close)(intptr_t fd);
-  int64_t(RT_CALL *pread)(intptr_t fd, void *buf, uint32_t count, int64_t offset);
-  int64_t(RT_CALL *pwrite)(intptr_t fd, const void *buf, uint32_t count, int64_t offset);
-  int64_t(RT_CALL *size)(intptr_t fd);
-} RtFileOps;
-/* Installs ops (NULL: the OS's own) and gives back the table in force. */
-RT_API const RtFileOps *RT_CALL rt_file_ops(const RtFileOps *ops);
 
 /* ---- Work areas -------------------------------------------------------- */
 
@@ -352,13 +340,6 @@ typedef struct RtDynExport {
 /* Ends the process through a client: called with the exit code. */
 typedef void(RT_CALL *RtExitFn)(int32_t code);
 
-/* The steps a client's attachment goes through, in order. */
-typedef enum RtAttachStep {
-  RT_ATTACH_START = 1,    /* rt_services_start */
-  RT_ATTACH_INTERN = 2,   /* rt_intern */
-  RT_ATTACH_REGISTER = 3, /* rt_client_register */
-  RT_ATTACH_DECLARE = 4   /* rt_declare_record */
-} RtAttachStep;
 /* Starts the memory and symbol services if nothing has yet. 0 ok. */
 RT_API int RT_CALL rt_services_start(void);
 /* The interned upper-case form of name (lives for the process); NULL on failure. */
@@ -384,21 +365,6 @@ RT_API void RT_CALL rt_client_exit(int32_t id, int32_t code);
 RT_API RtUsual RT_CALL rt_call(const char *name, uint32_t argc, const RtUsual *argv);
 /* The declared count of a registered function; -1 when there is none. */
 RT_API int32_t RT_CALL rt_function_params(const char *name);
-
-/* Counters of the registry, for hosts and tests that watch the lifecycle. */
-typedef struct RtClientStats {
-  uint32_t starts;          /* rt_services_start calls */
-  uint32_t registrations;   /* successful rt_client_register calls */
-  uint32_t unregistrations; /* successful rt_client_unregister calls */
-  uint32_t detach_notices;  /* rt_client_detached calls */
-  uint32_t clients;         /* registered now */
-} RtClientStats;
-RT_API void RT_CALL rt_client_stats(RtClientStats *out);
-
-/* Test seam: hook(step) is asked before each attachment step runs; a nonzero
- * answer makes that step fail as it would for real. NULL removes the hook. */
-typedef int(RT_CALL *RtAttachHook)(RtAttachStep step);
-RT_API void RT_CALL rt_attach_hook(RtAttachHook hook);
 
 #ifdef __cplusplus
 }

@@ -43,7 +43,7 @@
 extern "C" {
 #endif
 
-/* Runs the once-only initialisation; does nothing when it was attempted. */
+/* () -> nothing: runs the once-only initialisation, unless it was attempted. */
 UDF_API void UDF_CALL __VODLLClassInit(void);
 
 /* () -> LONG 1, whatever is passed. */

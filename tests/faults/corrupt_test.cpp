@@ -12,6 +12,7 @@
 
 #include "tests/memo/table_env.hpp"
 #include "tests/text/literal_export.hpp"
+#include "udf/runtime_test.h"
 #include "udf/udf.h"
 
 namespace {
@@ -65,10 +66,8 @@ class Corrupt : public testing::Test {
     for (uint32_t i = 1; i < pos; ++i)
       at += rt_as_long(rt_array_at(rt_array_at(fields.ptr(), i), 3));
     const std::string b = bytes_at(file, at, 3);
-    const auto u = [&](int i) {
-      return uint32_t{static_cast<unsigned char>(b[static_cast<std::size_t>(i)])};
-    };
-    return reference::bit_string_date(u(0) << 16 | u(1) << 8 | u(2));
+    return reference::bit_string_date(
+        udf::dates::packed_number(reinterpret_cast<const unsigned char*>(b.data())));
   }
 
   // Opens the corrupted table: refused with an error raised, or read whole.

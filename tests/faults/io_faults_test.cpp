@@ -16,6 +16,7 @@
 #include "tests/memo/table_env.hpp"
 #include "tests/text/literal_export.hpp"
 #include "text/export.hpp"
+#include "udf/runtime_test.h"
 #include "udf/udf.h"
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "tests/frame/map_names.hpp"
 #include "tests/support/values.hpp"
+#include "udf/runtime_test.h"
 #include "udf/udf.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(LibraryTest, DummyGivesOneWhateverItIsPassed) {
   const RtUsual three[3] = {rt_long(1), rt_long(2), rt_long(3)};
   for (uint32_t argc : {0U, 3U}) {
     const RtUsual r = dummy(argc, argc == 0 ? nullptr : three);
-    EXPECT_EQ(r.tag, RT_LONG);
+    EXPECT_EQ(r.tag, RT_TAG_LONG);
     EXPECT_EQ(r.v.l, 1);
   }
 }
@@ -176,7 +177,7 @@ TEST_F(LibraryTest, AFailedStepEndsTheAttemptForGoodAndCallsStillWork) {
     EXPECT_EQ(stats().clients, before.clients + (step > RT_ATTACH_REGISTER ? 1 : 0));
     // No handler was installed by a failed attempt.
     RtUsual h = rt_error_handler(nullptr);
-    EXPECT_EQ(h.tag, RT_NIL);
+    EXPECT_EQ(h.tag, RT_TAG_NIL);
     rt_clear(&h);
     lib.unload();
     EXPECT_EQ(stats().detach_notices, before.detach_notices + 1);
@@ -235,7 +236,7 @@ TEST_F(LibraryTest, ABareRuntimeGetsTheDefaultHandler) {
   Loaded lib;
   lib.fn<DynFn>("dummy")(0, nullptr);
   RtUsual h = rt_error_handler(nullptr);
-  EXPECT_EQ(h.tag, RT_CODEBLOCK);
+  EXPECT_EQ(h.tag, RT_TAG_CODEBLOCK);
   rt_clear(&h);
 }
 

@@ -50,15 +50,15 @@ class HexExports : public testing::Test {
 // 100, fixed), the helper exports for the floating bytes. For comparison
 // only.
 std::string literal_hexa_and_bits(const RtUsual& u, bool hexa) {
-  if (u.tag == RT_STRING) {
+  if (u.tag == RT_TAG_STRING) {
     const std::string hex = text(UDF_Char2Hex(rt_as_string(&u)));
     return hexa ? hex : udf::test::hex_to_bits(hex);
   }
-  if (u.tag != RT_LONG && u.tag != RT_FLOAT) return "";
+  if (u.tag != RT_TAG_LONG && u.tag != RT_TAG_FLOAT) return "";
   const int32_t digits = SetDigit(100);
   const int32_t fixed = SetDigitFixed(1);
   const std::string shown = text(NTrim(&u));
-  const double v = u.tag == RT_LONG ? u.v.l : u.v.f;
+  const double v = u.tag == RT_TAG_LONG ? u.v.l : u.v.f;
   std::string result;
   if (shown.find('.') == std::string::npos && v >= -2147483648.0 && v <= 4294967295.0) {
     // literal_whole takes the sign from the value; here it comes from the text.
@@ -196,7 +196,7 @@ TEST_F(HexExports, Hex2DecGivesALong) {
   } cases[] = {{"FF", 255}, {"ff", 255}, {"7F3", 127}, {"G1", -15}, {"GG", -17}, {"A", 159}};
   for (const auto& c : cases) {
     const Value result(UDF_Hex2Dec(view(c.in)));
-    EXPECT_EQ(result.tag(), RT_LONG);
+    EXPECT_EQ(result.tag(), RT_TAG_LONG);
     EXPECT_EQ(result.get().v.l, c.value) << c.in;
   }
   const RtStrView none{nullptr, 0};

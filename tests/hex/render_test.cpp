@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "hex/helpers.hpp"
+#include "hex/digits.hpp"
 #include "tests/hex/literal.hpp"
 #include "tests/hex/number_cases.hpp"
 

@@ -34,25 +34,29 @@ TEST_P(LiteralRoundTrip, ParsesToItsTypeAndPrintsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, LiteralRoundTrip,
-    ::testing::Values(
-        Case{"NIL", RT_NIL, "NIL"}, Case{"Nil", RT_NIL, "NIL"}, Case{".T.", RT_LOGIC, ".T."},
-        Case{".t.", RT_LOGIC, ".T."}, Case{".F.", RT_LOGIC, ".F."}, Case{"42", RT_LONG, "42"},
-        Case{"-7", RT_LONG, "-7"}, Case{"2147483647", RT_LONG, "2147483647"},
-        Case{"-2147483648", RT_LONG, "-2147483648"}, Case{"3000000000", RT_FLOAT, "3000000000"},
-        Case{"-2147483649", RT_FLOAT, "-2147483649"}, Case{"2.0", RT_FLOAT, "2.0"},
-        Case{"0.00", RT_FLOAT, "0.00"}, Case{"-1.5", RT_FLOAT, "-1.5"},
-        Case{"1e3", RT_FLOAT, "1000"}, Case{"\"AB\"", RT_STRING, "\"AB\""},
-        Case{"'a b'", RT_STRING, "\"a b\""}, Case{"\"\"", RT_STRING, "\"\""},
-        Case{"x\"BFA0EF\"", RT_STRING, "x\"BFA0EF\""}, Case{"x\"4142\"", RT_STRING, "\"AB\""},
-        Case{"'say \"hi\"'", RT_STRING, "x\"7361792022686922\""},
-        Case{"0d20240315", RT_DATE, "0d20240315"}, Case{"0d00000000", RT_DATE, "0d00000000"},
-        Case{"#cust", RT_SYMBOL, "#CUST"}));
+    ::testing::Values(Case{"NIL", RT_TAG_NIL, "NIL"}, Case{"Nil", RT_TAG_NIL, "NIL"},
+                      Case{".T.", RT_TAG_LOGIC, ".T."}, Case{".t.", RT_TAG_LOGIC, ".T."},
+                      Case{".F.", RT_TAG_LOGIC, ".F."}, Case{"42", RT_TAG_LONG, "42"},
+                      Case{"-7", RT_TAG_LONG, "-7"}, Case{"2147483647", RT_TAG_LONG, "2147483647"},
+                      Case{"-2147483648", RT_TAG_LONG, "-2147483648"},
+                      Case{"3000000000", RT_TAG_FLOAT, "3000000000"},
+                      Case{"-2147483649", RT_TAG_FLOAT, "-2147483649"},
+                      Case{"2.0", RT_TAG_FLOAT, "2.0"}, Case{"0.00", RT_TAG_FLOAT, "0.00"},
+                      Case{"-1.5", RT_TAG_FLOAT, "-1.5"}, Case{"1e3", RT_TAG_FLOAT, "1000"},
+                      Case{"\"AB\"", RT_TAG_STRING, "\"AB\""},
+                      Case{"'a b'", RT_TAG_STRING, "\"a b\""}, Case{"\"\"", RT_TAG_STRING, "\"\""},
+                      Case{"x\"BFA0EF\"", RT_TAG_STRING, "x\"BFA0EF\""},
+                      Case{"x\"4142\"", RT_TAG_STRING, "\"AB\""},
+                      Case{"'say \"hi\"'", RT_TAG_STRING, "x\"7361792022686922\""},
+                      Case{"0d20240315", RT_TAG_DATE, "0d20240315"},
+                      Case{"0d00000000", RT_TAG_DATE, "0d00000000"},
+                      Case{"#cust", RT_TAG_SYMBOL, "#CUST"}));
 
 TEST(Literal, ExponentsCarryNoDecimalsAndKeepTheirValue) {
   for (const char* t : {"1e39", "-1.75e308", "1.5E2"}) {
     auto r = parse_literal(t);
     ASSERT_TRUE(r.ok()) << t;
-    EXPECT_EQ(r.value.tag, RT_FLOAT);
+    EXPECT_EQ(r.value.tag, RT_TAG_FLOAT);
     EXPECT_EQ(r.value.decimals, 0);
     EXPECT_EQ(r.value.v.f, std::stod(t));
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/memo/table_env.hpp"
+#include "udf/runtime_test.h"
 #include "udf/udf.h"
 
 namespace {
@@ -185,7 +186,7 @@ TEST(MemoDbvName, IsThePathOfTheTableWithDbvForItsExtension) {
 TEST(MemoExports, DecodePointersAndSplitPathsIntoTheCallersVariables) {
   const auto offset = [](std::string_view p) {
     const RtUsual v = DBVConvertPointer({p.data(), static_cast<uint32_t>(p.size())});
-    EXPECT_EQ(v.tag, RT_LONG);
+    EXPECT_EQ(v.tag, RT_TAG_LONG);
     return v.v.l;
   };
   EXPECT_EQ(offset("\x2C\x01\x00\x00\x00\x01"s), 428);
@@ -207,7 +208,7 @@ TEST(MemoExports, DecodePointersAndSplitPathsIntoTheCallersVariables) {
     RtUsual out[4] = {str("old drive"), rt_long(7), str("old file"), rt_nil()};
     const RtUsual result = MySplitPath({c.path.data(), static_cast<uint32_t>(c.path.size())},
                                        &out[0], &out[1], &out[2], &out[3]);
-    EXPECT_EQ(result.tag, RT_NIL);
+    EXPECT_EQ(result.tag, RT_TAG_NIL);
     EXPECT_EQ(text_of(out[0]), c.drive) << c.path;
     EXPECT_EQ(text_of(out[1]), c.dir) << c.path;
     EXPECT_EQ(text_of(out[2]), c.file) << c.path;

@@ -22,6 +22,7 @@
 #include "runtime/rt.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "udf/runtime.h"
+#include "udf/runtime_test.h"
 
 namespace testenv {
 
@@ -61,11 +62,11 @@ inline std::size_t open_fds() {
 // The text of a STRING result, which the call releases.
 inline std::string text_of(RtUsual v) {
   const udf::rt::Value owned(v);
-  EXPECT_EQ(owned.tag(), RT_STRING);
+  EXPECT_EQ(owned.tag(), RT_TAG_STRING);
   return std::string(udf::rt::as_string(owned.ptr()));
 }
 
-inline RtUsual str(std::string_view s) { return udf::rt::make_string(s); }
+inline RtUsual str(std::string_view s) { return udf::rt::string_result(s); }
 
 // Installs an error handler that records the raising routines.
 class ErrorLog {

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "udf/runtime_test.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ TEST_F(Clients, CallPadsMissingParametersWithNilAndPassesOnlyTheDeclared) {
     std::vector<int32_t> longs;
   };
   const Case cases[] = {
-      {"none", {}, {RT_NIL, RT_NIL}, {0, 0}},
-      {"too few", {rt_long(5)}, {RT_LONG, RT_NIL}, {5, 0}},
-      {"exact", {rt_long(5), rt_long(6)}, {RT_LONG, RT_LONG}, {5, 6}},
-      {"too many", {rt_long(5), rt_long(6), rt_long(7)}, {RT_LONG, RT_LONG}, {5, 6}},
+      {"none", {}, {RT_TAG_NIL, RT_TAG_NIL}, {0, 0}},
+      {"too few", {rt_long(5)}, {RT_TAG_LONG, RT_TAG_NIL}, {5, 0}},
+      {"exact", {rt_long(5), rt_long(6)}, {RT_TAG_LONG, RT_TAG_LONG}, {5, 6}},
+      {"too many", {rt_long(5), rt_long(6), rt_long(7)}, {RT_TAG_LONG, RT_TAG_LONG}, {5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +80,7 @@ TEST_F(Clients, CallPadsMissingParametersWithNilAndPassesOnlyTheDeclared) {
 TEST_F(Clients, UnknownNameRaisesAndGivesNil) {
   ErrorLog log;
   Owned r(rt_call("NoSuchThing", 0, nullptr));
-  EXPECT_EQ(r->tag, static_cast<uint32_t>(RT_NIL));
+  EXPECT_EQ(r->tag, static_cast<uint32_t>(RT_TAG_NIL));
   ASSERT_EQ(log.errors().size(), 1U);
   EXPECT_EQ(log.errors()[0].gencode, static_cast<uint32_t>(RT_EG_NOFUNC));
   EXPECT_EQ(log.errors()[0].arg, "NoSuchThing");

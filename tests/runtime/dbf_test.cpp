@@ -5,6 +5,7 @@
 
 #include "support.hpp"
 #include "tests/support/small_table.hpp"
+#include "udf/runtime_test.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(Tables, HeaderAndFieldsAsWritten) {
     EXPECT_EQ(lastrec->v.l, c.records);
     EXPECT_EQ(RecCount(), static_cast<uint32_t>(c.records));
     EXPECT_EQ(driver->v.l, c.driver);
-    EXPECT_EQ(ansi->tag, static_cast<uint32_t>(RT_LOGIC));
+    EXPECT_EQ(ansi->tag, static_cast<uint32_t>(RT_TAG_LOGIC));
     EXPECT_EQ(ansi->v.l != 0, c.ansi);
     EXPECT_EQ(version->v.l, 3);
     EXPECT_EQ(str(*full), path);
@@ -126,14 +127,14 @@ TEST_F(Tables, FieldValuesOfEveryRecord) {
     Owned born(FieldGet(4));
     Owned active(FieldGet(5));
     EXPECT_EQ(str(*name), r.name);
-    ASSERT_EQ(age->tag, static_cast<uint32_t>(RT_LONG));
+    ASSERT_EQ(age->tag, static_cast<uint32_t>(RT_TAG_LONG));
     EXPECT_EQ(age->v.l, r.age);
-    ASSERT_EQ(balance->tag, static_cast<uint32_t>(RT_FLOAT));
+    ASSERT_EQ(balance->tag, static_cast<uint32_t>(RT_TAG_FLOAT));
     EXPECT_DOUBLE_EQ(balance->v.f, r.balance);
     EXPECT_EQ(balance->decimals, 2);
-    ASSERT_EQ(born->tag, static_cast<uint32_t>(RT_DATE));
+    ASSERT_EQ(born->tag, static_cast<uint32_t>(RT_TAG_DATE));
     EXPECT_EQ(born->v.l, r.born);
-    ASSERT_EQ(active->tag, static_cast<uint32_t>(RT_LOGIC));
+    ASSERT_EQ(active->tag, static_cast<uint32_t>(RT_TAG_LOGIC));
     EXPECT_EQ(active->v.l, r.active);
     EXPECT_EQ(Deleted(), r.deleted);
     char raw[64];
@@ -188,17 +189,17 @@ TEST_F(Tables, FieldLookupAndItsErrors) {
   ErrorLog log;
   for (const uint32_t pos : {0U, 6U}) {
     Owned v(FieldGet(pos));
-    EXPECT_EQ(v->tag, static_cast<uint32_t>(RT_NIL));
+    EXPECT_EQ(v->tag, static_cast<uint32_t>(RT_TAG_NIL));
   }
   ASSERT_EQ(log.errors().size(), 2U);
   EXPECT_EQ(log.errors()[1].operation, "FIELDGET");
   EXPECT_EQ(log.errors()[1].gencode, static_cast<uint32_t>(RT_EG_BOUND));
   EXPECT_EQ(log.errors()[1].arg, "6");
   Owned unknown(DbInfo(77));
-  EXPECT_EQ(unknown->tag, static_cast<uint32_t>(RT_NIL));
+  EXPECT_EQ(unknown->tag, static_cast<uint32_t>(RT_TAG_NIL));
   ASSERT_EQ(log.errors().size(), 3U);
   EXPECT_EQ(log.errors()[2].operation, "DBINFO");
-  EXPECT_EQ(DbRecordInfo(9).tag, static_cast<uint32_t>(RT_NIL));
+  EXPECT_EQ(DbRecordInfo(9).tag, static_cast<uint32_t>(RT_TAG_NIL));
 }
 
 TEST_F(Tables, AnEmptyAreaGivesFallbacks) {
@@ -209,13 +210,13 @@ TEST_F(Tables, AnEmptyAreaGivesFallbacks) {
   Owned field(FieldGet(1));
   Owned fields(DbStruct());
   Owned alias(Alias());
-  EXPECT_EQ(info->tag, static_cast<uint32_t>(RT_NIL));
-  EXPECT_EQ(field->tag, static_cast<uint32_t>(RT_NIL));
-  EXPECT_EQ(fields->tag, static_cast<uint32_t>(RT_ARRAY));
+  EXPECT_EQ(info->tag, static_cast<uint32_t>(RT_TAG_NIL));
+  EXPECT_EQ(field->tag, static_cast<uint32_t>(RT_TAG_NIL));
+  EXPECT_EQ(fields->tag, static_cast<uint32_t>(RT_TAG_ARRAY));
   EXPECT_EQ(rt_array_len(fields.get()), 0U);
-  EXPECT_EQ(alias->tag, static_cast<uint32_t>(RT_STRING));
+  EXPECT_EQ(alias->tag, static_cast<uint32_t>(RT_TAG_STRING));
   EXPECT_EQ(str(*alias), "");
-  EXPECT_EQ(DbRecordInfo(RT_DBRI_RECSIZE).tag, static_cast<uint32_t>(RT_NIL));
+  EXPECT_EQ(DbRecordInfo(RT_DBRI_RECSIZE).tag, static_cast<uint32_t>(RT_TAG_NIL));
   EXPECT_EQ(DbGoto(1), 0);
   EXPECT_EQ(RecNo(), 0U);
   EXPECT_EQ(FieldPos("NAME", 4), 0U);
@@ -247,7 +248,7 @@ TEST_F(Tables, OpeningFailures) {
 TEST_F(Tables, TheTableHandleIsAnOrdinaryHandle) {
   ASSERT_GT(DbUseArea((kFixtures + "/people.dbf").c_str(), nullptr), 0U);
   Owned h(DbInfo(RT_DBI_FILEHANDLE));
-  ASSERT_EQ(h->tag, static_cast<uint32_t>(RT_PTR));
+  ASSERT_EQ(h->tag, static_cast<uint32_t>(RT_TAG_PTR));
   const auto handle = reinterpret_cast<RtHandle>(h->v.p);
   EXPECT_EQ(FSeek(handle, 0, 2), 318);
   EXPECT_EQ(FSeek(handle, 193 + 31 * 3 + 1, 0), 287);
@@ -333,7 +334,7 @@ TEST_F(Selection, UnknownAliasNamesTheArgument) {
   EXPECT_EQ(DbSelectArea(alias.get()), 0);
   ASSERT_EQ(log.errors().size(), 1U);
   EXPECT_EQ(log.errors()[0].arg, " nosuch ");
-  EXPECT_EQ(log.errors()[0].arg_tag, static_cast<uint32_t>(RT_STRING));
+  EXPECT_EQ(log.errors()[0].arg_tag, static_cast<uint32_t>(RT_TAG_STRING));
 }
 
 TEST_F(Selection, DbSelectTakesOnlyAreaNumbers) {
@@ -409,7 +410,7 @@ TEST_F(Tables, CorruptHeadersAreRejected) {
   write_file(good, valid_table());
   ASSERT_EQ(DbUseArea(good.string().c_str(), nullptr), 1U);  // the unspoilt table opens
   Owned b(FieldGet(2));
-  EXPECT_EQ(b->tag, static_cast<uint32_t>(RT_FLOAT));
+  EXPECT_EQ(b->tag, static_cast<uint32_t>(RT_TAG_FLOAT));
   EXPECT_DOUBLE_EQ(b->v.f, 1.5);
   Owned ansi(DbInfo(RT_DBI_ANSI));
   EXPECT_EQ(ansi->v.l, 1);
@@ -479,7 +480,7 @@ TEST_F(Tables, NoFieldsAndTruncatedTablesOpen) {
   {
     ErrorLog log;
     Owned none(FieldGet(1));
-    EXPECT_EQ(none->tag, static_cast<uint32_t>(RT_NIL));
+    EXPECT_EQ(none->tag, static_cast<uint32_t>(RT_TAG_NIL));
     ASSERT_EQ(log.errors().size(), 1U);
     EXPECT_EQ(log.errors()[0].gencode, static_cast<uint32_t>(RT_EG_BOUND));
   }

@@ -6,7 +6,8 @@ using rttest::ErrorLog;
 using rttest::Owned;
 
 RtErrorInfo sample(const char* op) {
-  return RtErrorInfo{RT_EG_NOALIAS, "DBF", op, "No work area has that alias", "cust", RT_STRING, 0};
+  return RtErrorInfo{RT_EG_NOALIAS, "DBF",         op, "No work area has that alias",
+                     "cust",        RT_TAG_STRING, 0};
 }
 
 TEST(Errors, HandlerReceivesTheRecordAsItsOneArgument) {
@@ -19,7 +20,7 @@ TEST(Errors, HandlerReceivesTheRecordAsItsOneArgument) {
   EXPECT_EQ(e.subsystem, "DBF");
   EXPECT_EQ(e.operation, "DBSELECTAREA");
   EXPECT_EQ(e.arg, "cust");
-  EXPECT_EQ(e.arg_tag, static_cast<uint32_t>(RT_STRING));
+  EXPECT_EQ(e.arg_tag, static_cast<uint32_t>(RT_TAG_STRING));
 }
 
 TEST(Errors, InstallingGivesBackThePreviousAndNullOnlyQueries) {
@@ -27,9 +28,9 @@ TEST(Errors, InstallingGivesBackThePreviousAndNullOnlyQueries) {
   {
     ErrorLog outer;
     Owned current(rt_error_handler(nullptr));
-    EXPECT_EQ(current->tag, static_cast<uint32_t>(RT_CODEBLOCK));
+    EXPECT_EQ(current->tag, static_cast<uint32_t>(RT_TAG_CODEBLOCK));
     Owned again(rt_error_handler(nullptr));  // querying twice changes nothing
-    EXPECT_EQ(again->tag, static_cast<uint32_t>(RT_CODEBLOCK));
+    EXPECT_EQ(again->tag, static_cast<uint32_t>(RT_TAG_CODEBLOCK));
     {
       ErrorLog inner;
       const RtErrorInfo info = sample("X");
@@ -44,7 +45,7 @@ TEST(Errors, InstallingGivesBackThePreviousAndNullOnlyQueries) {
     const RtUsual number = rt_long(3);
     Owned kept(rt_error_handler(&number));
     Owned still(rt_error_handler(nullptr));
-    EXPECT_EQ(still->tag, static_cast<uint32_t>(RT_CODEBLOCK));
+    EXPECT_EQ(still->tag, static_cast<uint32_t>(RT_TAG_CODEBLOCK));
   }
   Owned after(rt_error_handler(nullptr));
   EXPECT_EQ(after->tag, before->tag);
@@ -133,7 +134,7 @@ TEST(Errors, EvalCallsTheBlockWithItsArguments) {
   EXPECT_EQ(seen.first, 7);
   EXPECT_EQ(result->v.l, 99);
   const RtUsual not_block = rt_long(1);
-  EXPECT_EQ(rt_eval(&not_block, 0, nullptr).tag, static_cast<uint32_t>(RT_NIL));
+  EXPECT_EQ(rt_eval(&not_block, 0, nullptr).tag, static_cast<uint32_t>(RT_TAG_NIL));
 }
 
 }  // namespace

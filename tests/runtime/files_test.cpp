@@ -4,6 +4,7 @@
 
 #include "runtime/rt.hpp"
 #include "support.hpp"
+#include "udf/runtime_test.h"
 
 namespace {
 

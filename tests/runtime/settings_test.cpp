@@ -68,11 +68,11 @@ TEST(Settings, NTrimShowsTheDecimalsCarriedWithoutBlanks) {
     Owned text(NTrim(&c.number));
     SetDigit(digits);
     SetDigitFixed(fixed);
-    EXPECT_EQ(text->tag, RT_STRING);
+    EXPECT_EQ(text->tag, RT_TAG_STRING);
     EXPECT_EQ(str(*text), c.text);
   }
   Owned none(NTrim(nullptr));
-  EXPECT_EQ(none->tag, RT_STRING);
+  EXPECT_EQ(none->tag, RT_TAG_STRING);
 }
 
 TEST(Settings, NTrimUsesTheDecimalSeparator) {

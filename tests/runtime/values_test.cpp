@@ -22,7 +22,7 @@ TEST_P(HandOutRule, LongUpToInt32MaxFloatAbove) {
   const HandOut& c = GetParam();
   const RtUsual u = rt_uint32(c.value);
   ASSERT_EQ(u.tag, c.tag);
-  if (c.tag == RT_LONG) {
+  if (c.tag == RT_TAG_LONG) {
     EXPECT_EQ(u.v.l, static_cast<int32_t>(c.number));
   } else {
     EXPECT_EQ(u.v.f, c.number);
@@ -31,10 +31,10 @@ TEST_P(HandOutRule, LongUpToInt32MaxFloatAbove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, HandOutRule,
-                         ::testing::Values(HandOut{0, RT_LONG, 0}, HandOut{1, RT_LONG, 1},
-                                           HandOut{2147483647U, RT_LONG, 2147483647.0},
-                                           HandOut{2147483648U, RT_FLOAT, 2147483648.0},
-                                           HandOut{4294967295U, RT_FLOAT, 4294967295.0}));
+                         ::testing::Values(HandOut{0, RT_TAG_LONG, 0}, HandOut{1, RT_TAG_LONG, 1},
+                                           HandOut{2147483647U, RT_TAG_LONG, 2147483647.0},
+                                           HandOut{2147483648U, RT_TAG_FLOAT, 2147483648.0},
+                                           HandOut{4294967295U, RT_TAG_FLOAT, 4294967295.0}));
 
 RtUsual float_of(double f, int32_t dec) { return rt_float(f, dec); }
 
@@ -79,7 +79,7 @@ TEST(Values, TakingAsTypeGivesOwnValueOrTheEmptyOne) {
 TEST(Values, StringsKeepZeroBytesAndAreTerminated) {
   const char bytes[] = {'a', '\0', 'b', '\0'};
   Owned s(rt_string(bytes, 4));
-  ASSERT_EQ(s->tag, RT_STRING);
+  ASSERT_EQ(s->tag, RT_TAG_STRING);
   ASSERT_EQ(s->v.s.len, 4U);
   EXPECT_EQ(std::memcmp(s->v.s.ptr, bytes, 4), 0);
   EXPECT_EQ(s->v.s.ptr[4], '\0');
@@ -90,7 +90,7 @@ TEST(Values, StringsKeepZeroBytesAndAreTerminated) {
   EXPECT_EQ(std::memcmp(copy->v.s.ptr, bytes, 4), 0);
 
   Owned empty(rt_string(nullptr, 0));
-  EXPECT_EQ(empty->tag, RT_STRING);
+  EXPECT_EQ(empty->tag, RT_TAG_STRING);
   EXPECT_EQ(empty->v.s.len, 0U);
   EXPECT_EQ(empty->v.s.ptr, nullptr);
 
@@ -105,11 +105,11 @@ TEST(Values, StringsKeepZeroBytesAndAreTerminated) {
 TEST(Values, SymbolsAreInternedUpperCase) {
   const RtUsual a = rt_symbol("DbInfo");
   const RtUsual b = rt_symbol("DBINFO");
-  ASSERT_EQ(a.tag, RT_SYMBOL);
+  ASSERT_EQ(a.tag, RT_TAG_SYMBOL);
   EXPECT_STREQ(a.v.sym, "DBINFO");
   EXPECT_EQ(a.v.sym, b.v.sym);
   EXPECT_EQ(rt_intern("dbinfo"), a.v.sym);
-  EXPECT_EQ(rt_symbol(nullptr).tag, RT_NIL);
+  EXPECT_EQ(rt_symbol(nullptr).tag, RT_TAG_NIL);
 }
 
 TEST(Values, FloatWithoutDecimalsTakesTheSetting) {
@@ -156,7 +156,7 @@ TEST(Values, ArraysNestAndCopyDeep) {
 TEST(Values, ClearMakesNilAndCopiesOfHandlesAreShallow) {
   RtUsual s = rt_string("abc", 3);
   rt_clear(&s);
-  EXPECT_EQ(s.tag, RT_NIL);
+  EXPECT_EQ(s.tag, RT_TAG_NIL);
   rt_clear(&s);  // NIL again: nothing to release
   rt_clear(nullptr);
 
@@ -165,7 +165,7 @@ TEST(Values, ClearMakesNilAndCopiesOfHandlesAreShallow) {
   const RtUsual pc = rt_copy(&p);
   EXPECT_EQ(pc.v.p, &target);
 
-  RtErrorInfo info{RT_EG_ARG, "DBF", "fieldget", "bad", "12", RT_LONG, 2};
+  RtErrorInfo info{RT_EG_ARG, "DBF", "fieldget", "bad", "12", RT_TAG_LONG, 2};
   Owned err(rt_error_new(&info));
   Owned err_copy(rt_copy(err.get()));
   const RtErrorInfo* e = rt_error_info(err_copy.get());
@@ -174,7 +174,7 @@ TEST(Values, ClearMakesNilAndCopiesOfHandlesAreShallow) {
   EXPECT_STREQ(e->operation, "FIELDGET");
   EXPECT_STREQ(e->arg, "12");
   EXPECT_EQ(e->oscode, 2);
-  EXPECT_EQ(rt_error_info(p.tag == RT_PTR ? &pc : nullptr), nullptr);
+  EXPECT_EQ(rt_error_info(p.tag == RT_TAG_PTR ? &pc : nullptr), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "tests/memo/table_env.hpp"
 #include "tests/text/literal_export.hpp"
+#include "udf/runtime_test.h"
 #include "udf/udf.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST(OpenDeceased, ConvertsTheFixedTableThroughDriveC) {
 
   const RtUsual result = OpenDeceased(0, nullptr);
 
-  EXPECT_EQ(result.tag, RT_NIL);
+  EXPECT_EQ(result.tag, RT_TAG_NIL);
   const std::string out = testenv::read_file(output);
   EXPECT_EQ(out.size(), 37335u * 34u);
   EXPECT_TRUE(out == testenv::read_file(dir / "ref.txt"));

@@ -17,6 +17,6 @@ add_test(NAME windows_dll_export_table
     -DDLL=$<TARGET_FILE:UDF-DLL>
     -DRUNTIME=$<TARGET_FILE:udfrt>
     -DHOST=$<TARGET_FILE:udf>
-    -DEXPORTS_HEADER=${PROJECT_SOURCE_DIR}/frame/exports.hpp
+    -DEXPORT_LIST=${UDF_EXPORT_LIST}
     -DUDF_HEADER=${PROJECT_SOURCE_DIR}/include/udf/udf.h
     -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)

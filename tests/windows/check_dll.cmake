@@ -2,7 +2,7 @@
 # matches PE_KIND) that exports exactly the names of the export table,
 # undecorated; it, the runtime and udf.exe import only system DLLs.
 #   cmake -DOBJDUMP=... -DFILE_COMMAND=... -DPE_KIND=regex -DDLL=... -DRUNTIME=...
-#         -DHOST=... -DEXPORTS_HEADER=... -DUDF_HEADER=... -P check_dll.cmake
+#         -DHOST=... -DEXPORT_LIST=... -DUDF_HEADER=... -P check_dll.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/udf-exports.cmake)
 
 set(failures "")
@@ -34,7 +34,7 @@ else()
   endforeach()
 endif()
 
-udf_export_names(${EXPORTS_HEADER} ${UDF_HEADER} expected)
+udf_export_names(${EXPORT_LIST} ${UDF_HEADER} expected)
 list(SORT exported)
 list(SORT expected)
 if(NOT exported STREQUAL expected)

@@ -17,20 +17,9 @@
 
 namespace {
 
-// The export table's names and parameter counts, copied at compile time:
-// the table itself points at the functions, which this program must not
-// link (it calls them in the DLL only).
-struct Export {
-  std::string_view name;
-  uint32_t params;
-};
-constexpr auto kTable = [] {
-  std::array<Export, udf::frame::kExports.size()> out{};
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = {udf::frame::kExports[i].name, udf::frame::kExports[i].params};
-  }
-  return out;
-}();
+// The export table holds names and forms, not addresses: this program
+// finds every function in the DLL only.
+using udf::frame::kExports;
 
 // The loaded module; FreeLibrary when the test ends.
 class Module {
@@ -96,14 +85,14 @@ class WindowsDll : public ::testing::Test {
 
 TEST_F(WindowsDll, ExportDirectoryHoldsExactlyTheTableUndecorated) {
   std::set<std::string> expected;
-  for (const auto& e : kTable) expected.emplace(e.name);
+  for (const auto& e : kExports) expected.emplace(e.name);
   std::string dll_name;
   EXPECT_EQ(exported_names(dll_.get(), &dll_name), expected);
   EXPECT_EQ(dll_name, UDF_DLL_NAME);
 }
 
 TEST_F(WindowsDll, EachNameResolvesAsSpeltAndNoDecoratedForm) {
-  for (const auto& e : kTable) {
+  for (const auto& e : kExports) {
     const std::string name(e.name);
     SCOPED_TRACE(name);
     EXPECT_NE(GetProcAddress(dll_.get(), name.c_str()), nullptr);
@@ -122,7 +111,7 @@ using StrFn = RtUsual(UDF_CALL*)(RtStrView);
 RtUsual str(std::string_view s) { return rt_string(s.data(), static_cast<uint32_t>(s.size())); }
 
 // A STRING result, or a LONG as its digits; the result is released.
-std::string shown(RtUsual r) { return r.tag == RT_LONG ? std::to_string(r.v.l) : text(r); }
+std::string shown(RtUsual r) { return r.tag == RT_TAG_LONG ? std::to_string(r.v.l) : text(r); }
 
 TEST_F(WindowsDll, VariableArgumentExportsAnswerAsTheHostCallsThem) {
   struct Case {
@@ -206,7 +195,7 @@ TEST_F(WindowsDll, MySplitPathFillsTheHostsFourVariables) {
   RtUsual out[4] = {str("old"), rt_long(7), rt_nil(), str("x")};
   const std::string path = "C:\\DATA\\CUST.DBF";
   const RtUsual r = f(view(path), &out[0], &out[1], &out[2], &out[3]);
-  EXPECT_EQ(r.tag, RT_NIL);
+  EXPECT_EQ(r.tag, RT_TAG_NIL);
   const char* want[4] = {"C:", "\\DATA\\", "CUST", ".DBF"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(text(out[i]), want[i]) << i;
 }

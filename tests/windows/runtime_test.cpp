@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/values.hpp"
+#include "udf/runtime_test.h"
 
 namespace {
 

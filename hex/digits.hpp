@@ -1,7 +1,5 @@
-// Hex string helpers, byte-exact and allocation-free where it matters.
-//   UDF_Char2Hex("A")              -> "41"      UDF_Char2Hex(00 FF) -> "00FF"
-//   UDF_GetReversedString("abc")   -> "cba"
-//   UDF_Hex2Dec("ff") -> 255   UDF_Hex2Dec("G1") -> -15   UDF_Hex2Dec("A") -> 159
+// Hex digits: the alphabet, and UDF_Hex2Dec's reading of two of them.
+//   hex2dec("ff") -> 255   hex2dec("G1") -> -15   hex2dec("A") -> 159
 #pragma once
 
 #include <cstdint>
@@ -10,15 +8,6 @@
 namespace udf::hex {
 
 inline constexpr char kDigits[] = "0123456789ABCDEF";
-
-// Writes 2 * in.size() upper-case digits to out.
-inline void to_hex(std::string_view in, char* out) noexcept {
-  for (const char c : in) {
-    const auto b = static_cast<unsigned char>(c);
-    *out++ = kDigits[b >> 4];
-    *out++ = kDigits[b & 0x0F];
-  }
-}
 
 // The value of one hex digit, either case; -1 for anything else.
 constexpr int digit_value(char c) noexcept {

@@ -1,13 +1,15 @@
-#include "hex/helpers.hpp"
+#include "hex/digits.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include "hex/render.hpp"
+
 namespace {
 
-TEST(HexHelpers, ToHexTwoUpperCaseDigitsPerByte) {
+TEST(HexDigits, BytesToHexTwoUpperCaseDigitsPerByte) {
   const struct {
     std::string_view in;
     std::string_view hex;
@@ -19,12 +21,12 @@ TEST(HexHelpers, ToHexTwoUpperCaseDigitsPerByte) {
   };
   for (const auto& c : cases) {
     std::string out(2 * c.in.size(), '?');
-    udf::hex::to_hex(c.in, out.data());
+    udf::hex::bytes_to_hex(c.in, out.data());
     EXPECT_EQ(out, c.hex);
   }
 }
 
-TEST(HexHelpers, Hex2DecFormulaOnFirstTwoCharacters) {
+TEST(HexDigits, Hex2DecFormulaOnFirstTwoCharacters) {
   const struct {
     std::string_view in;
     int32_t value;

@@ -1,11 +1,14 @@
 // The once-only initialisation and the library's whole state: the attempt
 // counter and its registration with the runtime. A failed step ends the
 // attempt silently; the counter makes sure it is never tried again.
+#include "frame/frame.hpp"
+
 #include <array>
 #include <cstdlib>
+#include <string_view>
+#include <type_traits>
 
 #include "frame/exports.hpp"
-#include "frame/frame.hpp"
 
 namespace udf::frame {
 namespace {
@@ -15,17 +18,51 @@ constexpr const char* kModuleName = "UDF-DLL";
 // The routines whose errors reach the handler, and the error record.
 constexpr std::array<const char*, 4> kSymbols = {"DBSELECTAREA", "DBINFO", "FIELDGET", "ERROR"};
 
+// The runtime knows the variable-argument exports by their upper-case names.
+constexpr std::size_t kMaxName = 32;
+using UpperName = std::array<char, kMaxName>;
+
+constexpr auto kUpperNames = [] {
+  std::array<UpperName, kExports.size()> out{};
+  for (std::size_t i = 0; i < kExports.size(); ++i) {
+    const std::string_view name = kExports[i].name;
+    if (name.size() >= kMaxName) throw "an export name longer than kMaxName";
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      const char c = name[k];
+      out[i][k] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+  }
+  return out;
+}();
+
+template <class F>
+constexpr RtDynFn dynamic_entry(F fn) {
+  if constexpr (std::is_same_v<F, RtDynFn>) {
+    return fn;
+  } else {
+    return nullptr;
+  }
+}
+
+constexpr auto kEntries = std::to_array<RtDynFn>({
+#define UDF_EXPORT(name, params, result) dynamic_entry(&(name)),
+#include "frame/exports.inc"
+#undef UDF_EXPORT
+});
+
 constexpr std::size_t count_dynamic() {
   std::size_t n = 0;
-  for (const auto& e : kExports) n += e.args == ArgList::Variable ? 1 : 0;
+  for (const auto& e : kExports) n += e.form.variable ? 1 : 0;
   return n;
 }
 
 constexpr auto make_dynamic_table() {
   std::array<RtDynExport, count_dynamic()> table{};
   std::size_t i = 0;
-  for (const auto& e : kExports) {
-    if (e.args == ArgList::Variable) table[i++] = {e.registry.data(), e.dynamic, e.params};
+  for (std::size_t k = 0; k < kExports.size(); ++k) {
+    if (kExports[k].form.variable) {
+      table[i++] = {kUpperNames[k].data(), kEntries[k], kExports[k].params};
+    }
   }
   return table;
 }
@@ -57,7 +94,7 @@ void attach() noexcept {
 
   // The host's handler, and its settings, win; only a bare runtime gets ours.
   RtUsual current = rt_error_handler(nullptr);
-  const bool has_handler = current.tag == RT_CODEBLOCK;
+  const bool has_handler = current.tag == RT_TAG_CODEBLOCK;
   rt_clear(&current);
   if (!has_handler) {
     RtUsual fallback = rt_default_error_handler();
@@ -76,9 +113,6 @@ void ensure_init() noexcept {
   attach();
 }
 
-bool init_attempted() noexcept { return g_attempts != 0; }
-bool registered() noexcept { return g_client != 0; }
-
 void on_unload() noexcept {
   if (g_attempts == 0) return;
   rt_client_detached(kModuleName);
@@ -89,5 +123,3 @@ void on_unload() noexcept {
 }
 
 }  // namespace udf::frame
-
-extern "C" UDF_API void UDF_CALL __VODLLClassInit(void) { udf::frame::ensure_init(); }
