@@ -15,7 +15,8 @@ using namespace udf::table;
 class StdoutSink : public Sink {
  public:
   bool write(std::string_view b) override {
-    return std::fwrite(b.data(), 1, b.size(), stdout) == b.size();
+    // An empty view may carry no pointer at all, which fwrite must not get.
+    return b.empty() || std::fwrite(b.data(), 1, b.size(), stdout) == b.size();
   }
 };
 
