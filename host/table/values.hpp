@@ -11,6 +11,7 @@
 // Bytes that do not read as their type come back as text, so nothing is lost.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -42,12 +43,21 @@ struct Value {
 Value decode(const Field& field, std::span<const uint8_t> record, std::string& scratch);
 
 // Pieces of the above, for the commands that show one kind alone.
+// The bytes of x that are zero, as their high bits (exact, no carries).
+constexpr uint64_t zero_bytes(uint64_t x) noexcept {
+  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+static_assert(std::endian::native == std::endian::little, "words are read little-endian");
 inline std::string_view trim_text(std::string_view b) noexcept {
-  // Wide fields are mostly blanks: eight at a time.
+  // Eight bytes a step from the end: the last that is neither blank nor NUL.
   while (b.size() >= 8) {
     uint64_t x = 0;
     std::memcpy(&x, b.data() + b.size() - 8, 8);
-    if (x != 0x2020202020202020ULL) break;
+    const uint64_t kept =
+        ~(zero_bytes(x) | zero_bytes(x ^ 0x2020202020202020ULL)) & 0x8080808080808080ULL;
+    if (kept != 0)
+      return b.substr(0, b.size() - 8 + static_cast<std::size_t>(std::bit_width(kept)) / 8);
     b.remove_suffix(8);
   }
   while (!b.empty() && (b.back() == ' ' || b.back() == '\0')) b.remove_suffix(1);

@@ -35,6 +35,18 @@ bool has_special(std::string_view s, bool csv) {
   return false;
 }
 
+// Whether a word of text goes out as it is: ASCII, and nothing to quote
+// or escape. Letters and digits lie above every CSV special, so one test
+// settles most words.
+bool verbatim(uint64_t x, bool csv) {
+  if ((x & kHighs) != 0) return false;
+  if (csv) {
+    return below(x, 0x2D) == 0 ||
+           (equal(x, ',') | equal(x, '"') | equal(x, '\r') | equal(x, '\n')) == 0;
+  }
+  return (below(x, 0x20) | equal(x, '"') | equal(x, '\\')) == 0;
+}
+
 }  // namespace
 
 char* TextBuffer::room(std::size_t n) {
@@ -106,6 +118,18 @@ void append_json_string(std::string_view s, std::string& out) {
 RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder,
                            std::vector<std::string> names)
     : format_(format), sink_(sink), decoder_(decoder), names_(std::move(names)) {
+  by_units_ = decoder_.byte_by_byte();
+  for (int b = 0; b < 256 && by_units_; ++b) {
+    const auto c = static_cast<uint8_t>(b);
+    const std::size_t n = decoder_.mapped_length(c);
+    by_units_ = n >= 1 && n <= 3;
+    uint32_t unit = static_cast<uint32_t>(n) << 24;
+    for (std::size_t k = 0; k < n && by_units_; ++k) {
+      unit |= uint32_t{static_cast<uint8_t>(decoder_.mapped(c)[k])} << (8 * k);
+    }
+    const bool special = format_ == Format::Csv ? csv_special(c) : json_special(c);
+    units_[c] = special ? 0 : unit;
+  }
   if (format_ == Format::Csv) {
     std::string head;
     for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -130,8 +154,9 @@ void RecordWriter::record(const std::vector<Column>& columns, uint32_t recno,
     if (c.field != nullptr && (c.field->type == 'C' || c.field->type == 'V') &&
         std::size_t{c.field->offset} + c.field->width <= bytes.size()) {
       // Text, the most of most tables, without the general decoding.
-      value({Kind::Text, trim_text({reinterpret_cast<const char*>(bytes.data()) + c.field->offset,
-                                    c.field->width})});
+      const std::string_view t = trim_text(
+          {reinterpret_cast<const char*>(bytes.data()) + c.field->offset, c.field->width});
+      if (format_ != Format::Csv || !csv_text(t)) value({Kind::Text, t});
     } else if (c.field != nullptr) {
       value(decode(*c.field, bytes, scratch_));
     } else if (c.recno) {
@@ -184,24 +209,28 @@ void RecordWriter::value(const Value& v) {
 // Decodes text into place, eight bytes of plain ASCII a step; nullptr at
 // the first byte that needs quotes or escapes.
 char* RecordWriter::plain_text(std::string_view bytes, char* p, bool csv) const {
+  const std::size_t n = bytes.size();
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (i + 8 <= bytes.size()) {
+  bool last_verbatim = false;  // whether the word before i went out as it was
+  while (i < n) {
+    if (i + 8 <= n || last_verbatim) {
+      // The last word overlaps the one before, which was written as is.
+      const std::size_t at = std::min(i, n - 8);
       uint64_t x = 0;
-      std::memcpy(&x, bytes.data() + i, 8);
-      const uint64_t hit = csv ? equal(x, ',') | equal(x, '"') | equal(x, '\r') | equal(x, '\n')
-                               : below(x, 0x20) | equal(x, '"') | equal(x, '\\');
-      if (((x & kHighs) | hit) == 0) {
-        std::memcpy(p, &x, 8);
-        p += 8;
-        i += 8;
+      std::memcpy(&x, bytes.data() + at, 8);
+      if (verbatim(x, csv)) {
+        std::memcpy(p - (i - at), &x, 8);
+        p += 8 - (i - at);
+        i = at + 8;
+        last_verbatim = true;
         continue;
       }
     }
-    const auto c = static_cast<unsigned char>(bytes[i++]);
-    if (csv ? csv_special(c) : json_special(c)) return nullptr;
-    std::memcpy(p, decoder_.mapped(c), 4);
-    p += decoder_.mapped_length(c);
+    last_verbatim = false;
+    const uint32_t unit = units_[static_cast<unsigned char>(bytes[i++])];
+    if (unit == 0) return nullptr;
+    std::memcpy(p, &unit, 4);
+    p += unit >> 24;
   }
   return p;
 }
@@ -210,7 +239,7 @@ void RecordWriter::text(std::string_view bytes) {
   const bool csv = format_ == Format::Csv;
   // The bytes that need quotes or escapes are ASCII, which decodes to
   // itself: most text goes straight into place.
-  if (decoder_.byte_by_byte()) {
+  if (by_units_) {
     char* p = buf_.room(TextDecoder::kMaxGrowth * bytes.size() + 2);
     if (!csv) *p++ = '"';
     p = plain_text(bytes, p, csv);
@@ -220,15 +249,31 @@ void RecordWriter::text(std::string_view bytes) {
       return;
     }
   }
+  escaped_text(bytes);
+}
+
+void RecordWriter::escaped_text(std::string_view bytes) {
   decoded_.clear();
   decoder_.append(bytes, decoded_);
   escaped_.clear();
-  if (csv) {
+  if (format_ == Format::Csv) {
     append_csv_field(decoded_, escaped_);
   } else {
     append_json_string(decoded_, escaped_);
   }
   buf_.append(escaped_);
+}
+
+// A CSV text column with its comma, in one step; false when the decoder
+// does not go byte by byte.
+bool RecordWriter::csv_text(std::string_view bytes) {
+  if (!by_units_) return false;
+  char* p = buf_.room(TextDecoder::kMaxGrowth * bytes.size() + 1);
+  if (column_++ > 0) *p++ = ',';
+  char* end = plain_text(bytes, p, true);
+  buf_.keep(end != nullptr ? end : p);
+  if (end == nullptr) escaped_text(bytes);
+  return true;
 }
 
 void RecordWriter::end_record() {

@@ -3,6 +3,8 @@
 // writer knows of where the text goes.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -90,6 +92,8 @@ class RecordWriter {
 
  private:
   void text(std::string_view bytes);
+  void escaped_text(std::string_view bytes);
+  bool csv_text(std::string_view bytes);
   char* plain_text(std::string_view bytes, char* p, bool csv) const;
   void json_string(std::string_view utf8);
   void flush_if_full();
@@ -105,6 +109,11 @@ class RecordWriter {
   std::string escaped_;
   std::string scratch_;
   bool ok_ = true;
+  // Each byte's UTF-8 text in its low bytes, its length in the top one; 0
+  // for a byte that needs quotes or escapes. Empty unless the decoder goes
+  // byte by byte.
+  std::array<uint32_t, 256> units_{};
+  bool by_units_ = false;
 };
 
 }  // namespace udf::table

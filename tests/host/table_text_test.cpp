@@ -1,6 +1,7 @@
 // Code pages through the system's converter, and the writers' text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,90 @@ TEST(TableWriters, AFailedWriteIsReported) {
   }
   EXPECT_FALSE(w.finish());
   EXPECT_EQ(sink.calls, 1);  // nothing more is tried once a write failed
+}
+
+// The bytes' text as the slow path makes it: trimmed byte by byte, decoded
+// whole, then quoted or escaped.
+std::string reference(const TextDecoder& d, Format format, std::string_view bytes) {
+  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
+  std::string text;
+  std::string out;
+  d.append(bytes, text);
+  if (format == Format::Csv) {
+    append_csv_field(text, out);
+  } else {
+    append_json_string(text, out);
+  }
+  return out;
+}
+
+// Text fields written a word at a time must read as the slow path writes
+// them, whatever byte lands where: on a word's edge, in the overlapping
+// last word, in the trailing blanks.
+TEST(TableWriters, TextFieldsAtWordEdges) {
+  const Field one{"A", 'C', 21, 0, 1};
+  const Field two{"B", 'C', 3, 0, 22};
+  const std::vector<Column> columns = {{"A", &one, false, {}}, {"B", &two, false, {}}};
+  std::vector<std::string> texts;
+  for (const char* lead : {"", "\x81", "\xE9\xE9", "M\x81ller, \"x\""}) {
+    for (std::size_t at = 0; at < 18; ++at) {
+      for (const char c : std::string_view(",\"\r\n\\\t \0\x81\xE9\x7F", 11)) {
+        std::string s = std::string(lead) + std::string(18, 'a');
+        s[at] = c;
+        texts.push_back(s.substr(0, 18) + std::string(at % 4, at % 2 != 0 ? ' ' : '\0'));
+      }
+    }
+  }
+  texts.insert(texts.end(), {"", "       ", "abcdefgh", "abcdefghi", "abcdefghijklmnop"});
+  for (const char* cp : {"1252", "850", "932"}) {
+    const auto d = TextDecoder::open(cp);
+    ASSERT_TRUE(d.has_value()) << cp;
+    for (const Format format : {Format::Csv, Format::JsonLines}) {
+      StringSink sink;
+      std::string expected = format == Format::Csv ? "A,B\r\n" : "";
+      RecordWriter w(format, sink, *d, {"A", "B"});
+      for (const std::string& t : texts) {
+        const std::string b3 = (t + std::string(3, ' ')).substr(0, 3);
+        std::string record = " ";
+        record.append(t).append(21 - t.size(), ' ').append(b3);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+        w.record(columns, 1, {bytes, record.size()});
+        const std::string a = reference(*d, format, record.substr(1, 21));
+        const std::string b = reference(*d, format, record.substr(22, 3));
+        if (format == Format::Csv) {
+          expected.append(a).append(",").append(b).append("\r\n");
+        } else {
+          expected.append("{\"A\":").append(a).append(",\"B\":").append(b).append("}\n");
+        }
+      }
+      EXPECT_TRUE(w.finish());
+      EXPECT_EQ(sink.text, expected) << cp << " " << static_cast<int>(format);
+    }
+  }
+}
+
+// Known texts, so the reference above is not the only judge; and a code
+// page of two-byte characters never goes a byte at a time.
+TEST(TableWriters, TextFieldsKnownTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1252", "caf\xE9 \"x\",y  "},  // -> "café ""x"",y"
+      {"1252", "abcdefgh\xE9   "},
+      {"932", "\x82\xA0\x82\xA2,a     "},
+  };
+  const char* expected[] = {"A\r\n\"caf\xC3\xA9 \"\"x\"\",y\"\r\n", "A\r\nabcdefgh\xC3\xA9\r\n",
+                            "A\r\n\"\xE3\x81\x82\xE3\x81\x84,a\"\r\n"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto d = TextDecoder::open(cases[i].first);
+    ASSERT_TRUE(d.has_value());
+    const std::string record = std::string(" ") + cases[i].second;
+    const Field f{"A", 'C', static_cast<uint32_t>(record.size() - 1), 0, 1};
+    const std::vector<Column> columns = {{"A", &f, false, {}}};
+    StringSink sink;
+    RecordWriter w(Format::Csv, sink, *d, {"A"});
+    w.record(columns, 1, {reinterpret_cast<const uint8_t*>(record.data()), record.size()});
+    EXPECT_TRUE(w.finish());
+    EXPECT_EQ(sink.text, expected[i]) << i;
+  }
 }
 
 }  // namespace
