@@ -31,6 +31,20 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// The Windows code pages (874, 1250-1258) leave some bytes of 0x80-0x9F
+// undefined; MultiByteToWideChar passes them through as the C1 control of
+// the same value, where iconv refuses them.
+bool passes_undefined_through(UINT code_page) {
+  return code_page == 874 || (code_page >= 1250 && code_page <= 1258);
+}
+
+bool has_c1_control(const std::vector<wchar_t>& w) {
+  for (const wchar_t c : w) {
+    if (c >= 0x80 && c <= 0x9F) return true;
+  }
+  return false;
+}
+
 // Converts the whole of `in`, refusing what the code page lacks; false then.
 bool convert(UINT code_page, std::string_view in, std::string& out) {
   const int n = static_cast<int>(in.size());
@@ -38,6 +52,7 @@ bool convert(UINT code_page, std::string_view in, std::string& out) {
   if (wide <= 0) return false;
   std::vector<wchar_t> w(static_cast<std::size_t>(wide));
   MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), n, w.data(), wide);
+  if (passes_undefined_through(code_page) && has_c1_control(w)) return false;
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(bytes));

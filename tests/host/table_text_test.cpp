@@ -25,25 +25,24 @@ TEST(TableCodePages, DecodeThroughTheSystemConverter) {
     std::string utf8;
   };
   const Case cases[] = {
-    {"437", "caf\x82 \xE1", "café ß"},
-    {"cp850", "M\x81ller \x92r\x9Bsk", "Müller Ærøsk"},
-    {"852", "\xA5\xE4", "ąń"},
-    {"865", "\x9B\x9D", "øØ"},
-    {"866", "\x8F\xE0\xA8", "При"},
-    {"1250", "\xB9\x9C", "ąś"},
-    {"windows-1251", "\xCF\xF0\xE8", "При"},
-    {"1252", "\x80 \xE9\"", "€ é\""},
-#if defined(_WIN32)
-    {"1252", "a\x81z", "a\xC2\x81z"},  // Windows' 1252 keeps 0x81 as U+0081
-#else
-    {"1252", "a\x81z", "a\xEF\xBF\xBDz"},  // a byte 1252 lacks
-#endif
-    {"mac_roman", "\x8E\xA5", "é•"},
-    {"mac_cyrillic", "\x8F", "П"},
-    {"iso-8859-2", "\xB1", "ą"},
-    {"latin1", "\xE9", "é"},
-    {"932", "\x83\x65\x83\x58\x83\x67", "テスト"},  // two bytes a character
-    {"932", "a\x83", "a\xEF\xBF\xBD"},              // cut inside one
+      {"437", "caf\x82 \xE1", "café ß"},
+      {"cp850", "M\x81ller \x92r\x9Bsk", "Müller Ærøsk"},
+      {"852", "\xA5\xE4", "ąń"},
+      {"865", "\x9B\x9D", "øØ"},
+      {"866", "\x8F\xE0\xA8", "При"},
+      {"1250", "\xB9\x9C", "ąś"},
+      {"windows-1251", "\xCF\xF0\xE8", "При"},
+      {"1252", "\x80 \xE9\"", "€ é\""},
+      {"1252", "a\x81z\x8F\x90\x9D",
+       "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // bytes 1252 lacks
+      {"1250", "\x81\x83", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"latin1", "\x81", "\xC2\x81"},  // a C1 control in ISO 8859
+      {"mac_roman", "\x8E\xA5", "é•"},
+      {"mac_cyrillic", "\x8F", "П"},
+      {"iso-8859-2", "\xB1", "ą"},
+      {"latin1", "\xE9", "é"},
+      {"932", "\x83\x65\x83\x58\x83\x67", "テスト"},  // two bytes a character
+      {"932", "a\x83", "a\xEF\xBF\xBD"},              // cut inside one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code_page);
