@@ -15,7 +15,7 @@ _udf_commands() {
 # ARG the name of the value it takes (empty for a flag).
 _udf_options() {
   awk '/^  +-/ {
-    sub(/^ +/, ""); split($0, spec, /  +/); n = split(spec[1], w, " ")
+    sub(/^ +/, ""); split($0, cols, /  +/); n = split(cols[1], w, " ")
     print w[1], (n > 1 && w[2] !~ /:$/ ? w[2] : "") }' <<<"$1"
 }
 
