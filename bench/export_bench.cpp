@@ -1,6 +1,8 @@
-// The date export beside a copy of its input (in process with
-// copy_file_range, and /bin/cp as a user runs it) and beside the literal
-// export it replaces, on 37335 and on 1,000,000 records.
+// The date export beside its I/O floor in the same process (plain read
+// calls over its input, plain write calls of a file of its output's size),
+// beside a copy of its input (copy_file_range, and /bin/cp as a user runs
+// it) and beside the literal export it replaces, on 37335 and on 1,000,000
+// records.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.hpp"
 #include "tests/text/literal_export.hpp"
@@ -88,6 +91,28 @@ void BM_Export(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 
+// Reads the input and writes a file of the export's size, 1 MiB a call.
+void BM_ReadWriteFloor(benchmark::State& state) {
+  const uint32_t n = records_of(state);
+  const std::string& in = inputs().input(n);
+  const std::string out = inputs().os("floor.txt");
+  const std::size_t out_bytes = std::size_t{n} * udf::text::kLineBytes;
+  std::vector<char> block(std::size_t{1} << 20);
+  for (auto _ : state) {
+    const int from = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    while (::read(from, block.data(), block.size()) > 0) {
+    }
+    ::close(from);
+    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::size_t left = out_bytes; left > 0;) {
+      const ssize_t w = ::write(to, block.data(), std::min(left, block.size()));
+      if (w <= 0) break;
+      left -= static_cast<std::size_t>(w);
+    }
+    ::close(to);
+  }
+}
+
 void BM_CopyFileRange(benchmark::State& state) {
   const std::string& in = inputs().input(records_of(state));
   const std::string out = inputs().os("copy.dbf");
@@ -117,6 +142,7 @@ void BM_Literal(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Export)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWriteFloor)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFileRange)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Literal)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -127,6 +153,7 @@ int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   for (const char* n : {"37335", "1000000"}) {
     const std::string arg = std::string("/") + n;
+    ratios.push_back({"BM_Export" + arg, "BM_ReadWriteFloor" + arg, 1.25, true});
     ratios.push_back({"BM_Export" + arg, "BM_CopyFileRange" + arg, 1.25, true});
     ratios.push_back({"BM_Export" + arg, "BM_Cp" + arg, 1.25, true});
     ratios.push_back({"BM_Literal" + arg + "/iterations:1", "BM_Export" + arg, 25.0, false});

@@ -42,7 +42,9 @@ namespace {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+// Small enough to stay in the cache, large enough that a system call per
+// block costs little.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 17;
 constexpr int kMaxLinks = 40;
 
 bool is_stdout(const std::string& path) { return path.empty() || path == "-"; }
@@ -80,7 +82,6 @@ std::string Output::name() const { return is_stdout(path_) ? "standard output" :
 
 std::string Output::open(const std::vector<std::string>& inputs) {
   file_ = std::make_unique<platform::OutFile>();
-  buffer_.resize(kBufferBytes);
   if (is_stdout(path_)) {
     std::fflush(stdout);
     return errno_text(file_->open_stdout());
@@ -101,7 +102,7 @@ std::string Output::open(const std::vector<std::string>& inputs) {
 
 bool Output::flush() {
   if (used_ == 0 || !why_.empty()) return why_.empty();
-  const int code = file_->write(buffer_.data(), used_);
+  const int code = file_->write(buffer_.get(), used_);
   used_ = 0;
   if (code != 0) why_ = "cannot write: " + errno_text(code);
   return why_.empty();
@@ -110,15 +111,18 @@ bool Output::flush() {
 bool Output::write(const void* bytes, std::size_t n) {
   if (!why_.empty() || !file_) return false;
   if (n == 0) return true;  // an empty text may have no bytes to point at
-  if (used_ + n > buffer_.size()) {
+  if (used_ + n > kBufferBytes) {
     if (!flush()) return false;
-    if (n >= buffer_.size()) {
+    if (n >= kBufferBytes) {
       const int code = file_->write(bytes, n);
       if (code != 0) why_ = "cannot write: " + errno_text(code);
       return why_.empty();
     }
   }
-  std::memcpy(buffer_.data() + used_, bytes, n);
+  // Made on the first small write, and not cleared: writers that hand over
+  // whole blocks never touch it, and each page touched costs a fault.
+  if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+  std::memcpy(buffer_.get() + used_, bytes, n);
   used_ += n;
   return true;
 }

@@ -49,7 +49,7 @@ class Output {
   bool flush();
   std::string path_;
   std::unique_ptr<platform::OutFile> file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::string why_;
 };

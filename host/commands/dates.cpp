@@ -36,7 +36,7 @@ Examples:
   udf dates tests/fixtures/host_dates.dbf BORN DIED --header -o dates.csv
   udf dates tests/fixtures/host_dates.dbf BORN --deleted skip --from 2 --recno)";
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
 // A field narrower than three bytes lets the read run on into what follows,
 // as the library's own read does.
 constexpr std::size_t kDateBytes = 3;

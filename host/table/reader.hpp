@@ -72,7 +72,7 @@ class RecordReader {
   // block is followed in memory by `overread` more bytes of the file (zero
   // past its end), for readers that run on past a record as the library does.
   RecordReader(Source& source, const Header& header, uint32_t whole_records, uint32_t from,
-               uint32_t to, std::size_t block_bytes = std::size_t{1} << 20,
+               uint32_t to, std::size_t block_bytes = std::size_t{1} << 17,
                std::size_t overread = 0);
   // The next block of whole records; empty at the end, or when a read
   // failed (then failed() is true).
@@ -103,7 +103,7 @@ inline bool is_deleted(std::span<const uint8_t> record) {
 template <class Fn>
 bool for_each_record(Source& source, const Header& header, uint32_t whole_records,
                      const Selection& sel, Fn&& fn, std::size_t overread = 0) {
-  RecordReader reader(source, header, whole_records, sel.from, sel.to, std::size_t{1} << 20,
+  RecordReader reader(source, header, whole_records, sel.from, sel.to, std::size_t{1} << 17,
                       overread);
   const std::size_t size = header.record_size;
   for (auto block = reader.next(); !block.empty(); block = reader.next()) {

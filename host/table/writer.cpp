@@ -7,7 +7,7 @@
 namespace udf::table {
 namespace {
 
-constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+constexpr std::size_t kFlushBytes = std::size_t{1} << 17;
 
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
@@ -118,6 +118,9 @@ void append_json_string(std::string_view s, std::string& out) {
 RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder,
                            std::vector<std::string> names)
     : format_(format), sink_(sink), decoder_(decoder), names_(std::move(names)) {
+  // Room for a full block and a record past it, made once: growing by
+  // doubling would touch (and fault in) twice the memory.
+  buf_.room(kFlushBytes + (std::size_t{1} << 16));
   by_units_ = decoder_.byte_by_byte();
   for (int b = 0; b < 256 && by_units_; ++b) {
     const auto c = static_cast<uint8_t>(b);
