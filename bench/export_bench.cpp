@@ -1,8 +1,8 @@
 // The date export beside its I/O floor in the same process (plain read
 // calls over its input, plain write calls of a file of its output's size),
-// beside a copy of its input (copy_file_range, and /bin/cp as a user runs
-// it) and beside the literal export it replaces, on 37335 and on 1,000,000
-// records.
+// beside an in-kernel copy of its input (copy_file_range) and beside the
+// literal export it replaces, on 37335 and on 1,000,000 records. All in
+// process: a whole process would weigh its start-up against none.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -126,14 +126,6 @@ void BM_CopyFileRange(benchmark::State& state) {
   }
 }
 
-void BM_Cp(benchmark::State& state) {
-  const std::string command =
-      "/bin/cp '" + inputs().input(records_of(state)) + "' '" + inputs().os("cp.dbf") + "'";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
-  }
-}
-
 void BM_Literal(benchmark::State& state) {
   const uint32_t n = records_of(state);
   const std::string& in = inputs().input(n);
@@ -144,7 +136,6 @@ void BM_Literal(benchmark::State& state) {
 BENCHMARK(BM_Export)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWriteFloor)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFileRange)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cp)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Literal)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
@@ -155,7 +146,6 @@ int main(int argc, char** argv) {
     const std::string arg = std::string("/") + n;
     ratios.push_back({"BM_Export" + arg, "BM_ReadWriteFloor" + arg, 1.25, true});
     ratios.push_back({"BM_Export" + arg, "BM_CopyFileRange" + arg, 1.25, true});
-    ratios.push_back({"BM_Export" + arg, "BM_Cp" + arg, 1.25, true});
     ratios.push_back({"BM_Literal" + arg + "/iterations:1", "BM_Export" + arg, 25.0, false});
   }
   return bench::run(argc, argv, bench::Clock::Wall, ratios);
