@@ -14,9 +14,9 @@ std::string library_date_text(Session& s, uint32_t v) {
 
 PackedDateTexts::PackedDateTexts(Decode decode)
     : decode_(std::move(decode)),
-      year_(std::size_t{1} << (24 - kLowBits), kUnknown),
-      md_(std::size_t{1} << kLowBits, kUnknown),
-      low_(kSplit, kUnknown) {}
+      year_(std::size_t{1} << (24 - kLowBits)),
+      md_(std::size_t{1} << kLowBits),
+      low_(kSplit) {}
 
 std::string PackedDateTexts::ask(uint32_t v) {
   ++calls_;

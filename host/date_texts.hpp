@@ -17,12 +17,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace udf::host {
 
@@ -68,14 +70,33 @@ class PackedDateTexts {
   // Texts are stored as their bytes in a word; digits are never 0 or 1.
   static constexpr uint32_t kUnknown = 0;
   static constexpr uint32_t kIrregular = 1;
+  static_assert(kUnknown == 0, "tables start as calloc's zeros");
 
   std::string ask(uint32_t v);
 
   Decode decode_;
   uint64_t calls_ = 0;
-  std::vector<uint32_t> year_;  // by V >> 10: the first four characters
-  std::vector<uint32_t> md_;    // by V & 0x3FF: the last four characters
-  std::vector<uint64_t> low_;   // by V below 65536: all eight
+  // n words, all kUnknown, from calloc: it hands over fresh pages as they
+  // are, so a table's unused pages (most of them) are never touched.
+  template <class T>
+  class Table {
+   public:
+    explicit Table(std::size_t n) : words_(static_cast<T*>(std::calloc(n, sizeof(T)))) {
+      if (!words_) throw std::bad_alloc();
+    }
+    T& operator[](std::size_t i) { return words_.get()[i]; }
+    const T& operator[](std::size_t i) const { return words_.get()[i]; }
+
+   private:
+    struct Free {
+      void operator()(T* p) const { std::free(p); }
+    };
+    std::unique_ptr<T[], Free> words_;
+  };
+
+  Table<uint32_t> year_;  // by V >> 10: the first four characters
+  Table<uint32_t> md_;    // by V & 0x3FF: the last four characters
+  Table<uint64_t> low_;   // by V below 65536: all eight
   std::unordered_map<uint32_t, std::string> irregular_;
   std::array<char, 8> buf_{};
 };

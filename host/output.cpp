@@ -111,9 +111,10 @@ bool Output::flush() {
 bool Output::write(const void* bytes, std::size_t n) {
   if (!why_.empty() || !file_) return false;
   if (n == 0) return true;  // an empty text may have no bytes to point at
-  if (used_ + n > kBufferBytes) {
+  // A block as large as half the buffer goes out as it is, not copied.
+  if (used_ + n > kBufferBytes || (used_ == 0 && n >= kBufferBytes / 2)) {
     if (!flush()) return false;
-    if (n >= kBufferBytes) {
+    if (n >= kBufferBytes / 2) {
       const int code = file_->write(bytes, n);
       if (code != 0) why_ = "cannot write: " + errno_text(code);
       return why_.empty();

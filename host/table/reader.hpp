@@ -66,14 +66,17 @@ struct Selection {
   uint32_t to = std::numeric_limits<uint32_t>::max();
 };
 
+// Small enough to stay in the cache, large enough that a read per block
+// costs little.
+inline constexpr std::size_t kRecordBlockBytes = std::size_t{1} << 17;
+
 class RecordReader {
  public:
   // Reads records `from` to min(`to`, whole_records) of the table. Each
   // block is followed in memory by `overread` more bytes of the file (zero
   // past its end), for readers that run on past a record as the library does.
   RecordReader(Source& source, const Header& header, uint32_t whole_records, uint32_t from,
-               uint32_t to, std::size_t block_bytes = std::size_t{1} << 17,
-               std::size_t overread = 0);
+               uint32_t to, std::size_t block_bytes = kRecordBlockBytes, std::size_t overread = 0);
   // The next block of whole records; empty at the end, or when a read
   // failed (then failed() is true).
   std::span<const uint8_t> next();
@@ -103,8 +106,7 @@ inline bool is_deleted(std::span<const uint8_t> record) {
 template <class Fn>
 bool for_each_record(Source& source, const Header& header, uint32_t whole_records,
                      const Selection& sel, Fn&& fn, std::size_t overread = 0) {
-  RecordReader reader(source, header, whole_records, sel.from, sel.to, std::size_t{1} << 17,
-                      overread);
+  RecordReader reader(source, header, whole_records, sel.from, sel.to, kRecordBlockBytes, overread);
   const std::size_t size = header.record_size;
   for (auto block = reader.next(); !block.empty(); block = reader.next()) {
     uint32_t recno = reader.first_recno();
