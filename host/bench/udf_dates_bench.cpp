@@ -1,16 +1,11 @@
-// udf dates against cp on 1,000,000 records of the fixed export's shape
-// (545-byte header, 108-byte records, three packed dates after the deletion
-// flag): realistic dates, and the worst case where no two values are alike.
-// Each iteration copies the table with /bin/cp and runs the built udf on
-// it; the ratio is of the fastest of each, which other work on the machine
-// can only make slower. Also: the cost of one library decode, which a cache
-// per distinct value would pay once per value.
+// udf dates against the I/O floor (floor.hpp) on 1,000,000 records of the
+// fixed export's shape (545-byte header, 108-byte records, three packed
+// dates after the deletion flag): realistic dates, and the worst case where
+// no two values are alike. Also: the cost of one library decode, which a
+// cache per distinct value would pay once per value.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,6 +13,7 @@
 #include <vector>
 
 #include "dates/packed.hpp"
+#include "host/bench/floor.hpp"
 #include "host/dbf_writer.hpp"
 #include "host/output.hpp"
 #include "host/session.hpp"
@@ -83,43 +79,18 @@ std::string table(Shape shape) {
   return path.string();
 }
 
-double seconds_of(const std::string& command) {
-  const auto t0 = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void BM_DatesAgainstCp(benchmark::State& state) {
+void BM_DatesAgainstFloor(benchmark::State& state) {
   const auto shape = static_cast<Shape>(state.range(0));
   const std::string in = table(shape);
-  const std::string copy = (dir().path() / "copy.dbf").string();
   const std::string csv = (dir().path() / "dates.csv").string();
-  const std::string cp = "/bin/cp '" + in + "' '" + copy + "'";
-  const std::string udf =
-      std::string("'") + UDF_BIN + "' dates '" + in + "' BORN DIED BURIED -o '" + csv + "'";
-  seconds_of(cp);  // the table in the page cache for both
-  double best_cp = 1e9;
-  double best_udf = 1e9;
-  for (auto _ : state) {
-    const double c = seconds_of(cp);
-    const double u = seconds_of(udf);
-    if (c < 0 || u < 0) {
-      state.SkipWithError("cp or udf failed");
-      return;
-    }
-    best_cp = std::min(best_cp, c);
-    best_udf = std::min(best_udf, u);
-    state.SetIterationTime(u);
-  }
-  state.counters["cp_ms"] = best_cp * 1e3;
-  state.counters["udf_ms"] = best_udf * 1e3;
-  state.counters["ratio"] = best_udf / best_cp;
+  bench::against_floor(state, {UDF_BIN, "dates", in, "BORN", "DIED", "BURIED", "-o", csv}, in, csv,
+                       (dir().path() / "zero.out").string());
   state.SetLabel(shape == kRealistic ? "realistic dates" : "3,000,000 distinct values");
 }
-BENCHMARK(BM_DatesAgainstCp)
+BENCHMARK(BM_DatesAgainstFloor)
     ->Arg(kRealistic)
     ->Arg(kAllDistinct)
-    ->Iterations(7)
+    ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
