@@ -28,9 +28,15 @@ else()
   # udf finds its runtime and loads the library from the library folder
   # relative to itself, wherever the tree was installed.
   file(RELATIVE_PATH UDF_LIBDIR_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  # The build tree gets the same RPATHs (everything sits in bin/ there, so
+  # $ORIGIN serves): an RPATH rewritten at install time is padded in the
+  # build tree with empty entries, which the loader takes for the current
+  # directory.
   set_target_properties(udfrt UDF-DLL PROPERTIES
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN")
-  set_target_properties(udf PROPERTIES INSTALL_RPATH "$ORIGIN/${UDF_LIBDIR_FROM_BINDIR}")
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
+  set_target_properties(udf PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${UDF_LIBDIR_FROM_BINDIR};$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   target_compile_definitions(udf_host PRIVATE
     UDF_LIBRARY_FILE="$<TARGET_SONAME_FILE_NAME:UDF-DLL>"
     UDF_LIBDIR_FROM_BINDIR="${UDF_LIBDIR_FROM_BINDIR}")
