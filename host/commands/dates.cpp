@@ -36,6 +36,8 @@ Examples:
   udf dates tests/fixtures/host_dates.dbf BORN DIED --header -o dates.csv
   udf dates tests/fixtures/host_dates.dbf BORN --deleted skip --from 2 --recno)";
 
+// The text made between writes: as large as the output's own buffer, so that
+// the output writes it as it is.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
 // A field narrower than three bytes lets the read run on into what follows,
 // as the library's own read does.
@@ -45,14 +47,15 @@ constexpr std::size_t kRecnoBytes = 11;  // ten digits and a comma
 // Lines of dates into a block of text that goes out when nearly full.
 class DateLines {
  public:
+  // The block holds `bytes` of text, so that each goes out without a copy.
   DateLines(PackedDateTexts& texts, const std::vector<FieldInfo>& fields, Output& out,
-            std::size_t lines, bool recno)
+            std::size_t bytes, bool recno)
       : texts_(texts),
         fields_(fields),
         out_(out),
         recno_(recno),
         line_max_(fields.size() * (8 + 3) + 2 + (recno ? kRecnoBytes : 0)),
-        size_(std::max<std::size_t>(lines, 1) * line_max_),
+        size_(std::max(bytes, 2 * line_max_)),
         text_(new char[size_]),
         p_(text_.get()) {}
 
@@ -127,8 +130,7 @@ bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, const Strea
   table::Selection sel;
   selection_of(a.selection, sel);
   PackedDateTexts texts([&](uint32_t v) { return library_date_text(ctx.session, v); });
-  const std::size_t per_block = kBlockBytes / std::max<std::size_t>(t.header.record_size, 1);
-  DateLines lines(texts, fields, out, per_block, a.selection.recno);
+  DateLines lines(texts, fields, out, kBlockBytes, a.selection.recno);
   Progress progress("udf dates", t.whole_records, 200000);
   RuntimeSource source(t.handle);
   bool ok = true;
