@@ -212,25 +212,38 @@ void RecordWriter::value(const Value& v) {
 // Decodes text into place, eight bytes of plain ASCII a step; nullptr at
 // the first byte that needs quotes or escapes.
 char* RecordWriter::plain_text(std::string_view bytes, char* p, bool csv) const {
+  const char* s = bytes.data();
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   bool last_verbatim = false;  // whether the word before i went out as it was
-  while (i < n) {
-    if (i + 8 <= n || last_verbatim) {
-      // The last word overlaps the one before, which was written as is.
-      const std::size_t at = std::min(i, n - 8);
-      uint64_t x = 0;
-      std::memcpy(&x, bytes.data() + at, 8);
-      if (verbatim(x, csv)) {
-        std::memcpy(p - (i - at), &x, 8);
-        p += 8 - (i - at);
-        i = at + 8;
-        last_verbatim = true;
-        continue;
-      }
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, s + i, 8);
+    last_verbatim = verbatim(x, csv);
+    if (last_verbatim) {
+      std::memcpy(p, &x, 8);
+      p += 8;
+    } else if ((p = by_units(s + i, 8, p)) == nullptr) {
+      return nullptr;
     }
-    last_verbatim = false;
-    const uint32_t unit = units_[static_cast<unsigned char>(bytes[i++])];
+  }
+  if (i == n) return p;
+  if (last_verbatim) {
+    // The last word overlaps the one before, which went out as it was.
+    uint64_t x = 0;
+    std::memcpy(&x, s + n - 8, 8);
+    if (verbatim(x, csv)) {
+      std::memcpy(p - (8 - (n - i)), &x, 8);
+      return p + (n - i);
+    }
+  }
+  return by_units(s + i, n - i, p);
+}
+
+// Each byte through the table; nullptr at one that needs quotes or escapes.
+char* RecordWriter::by_units(const char* s, std::size_t n, char* p) const {
+  for (std::size_t k = 0; k < n; ++k) {
+    const uint32_t unit = units_[static_cast<unsigned char>(s[k])];
     if (unit == 0) return nullptr;
     std::memcpy(p, &unit, 4);
     p += unit >> 24;

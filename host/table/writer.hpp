@@ -95,6 +95,7 @@ class RecordWriter {
   void escaped_text(std::string_view bytes);
   bool csv_text(std::string_view bytes);
   char* plain_text(std::string_view bytes, char* p, bool csv) const;
+  char* by_units(const char* s, std::size_t n, char* p) const;
   void json_string(std::string_view utf8);
   void flush_if_full();
 
