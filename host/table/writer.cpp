@@ -47,6 +47,11 @@ bool verbatim(uint64_t x, bool csv) {
   return (below(x, 0x20) | equal(x, '"') | equal(x, '\\')) == 0;
 }
 
+// A text field's bytes without the blanks that pad it.
+std::string_view field_text(const Field& f, std::span<const uint8_t> record) {
+  return trim_text({reinterpret_cast<const char*>(record.data()) + f.offset, f.width});
+}
+
 }  // namespace
 
 char* TextBuffer::room(std::size_t n) {
@@ -150,27 +155,66 @@ RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder
   if (format_ == Format::Json) buf_.push('[');
 }
 
+// Whether a column is a text field that the record holds whole: the most
+// of most tables, written without the general decoding.
+bool RecordWriter::is_text(const Column& c, std::size_t record_size) {
+  return c.field != nullptr && (c.field->type == 'C' || c.field->type == 'V') &&
+         std::size_t{c.field->offset} + c.field->width <= record_size;
+}
+
+Value RecordWriter::column_value(const Column& c, uint32_t recno, std::span<const uint8_t> bytes) {
+  if (is_text(c, bytes.size())) return {Kind::Text, field_text(*c.field, bytes)};
+  if (c.field != nullptr) return decode(*c.field, bytes, scratch_);
+  if (c.recno) {
+    scratch_ = std::to_string(recno);
+    return {Kind::Number, scratch_};
+  }
+  return c.compute(recno, bytes, scratch_);
+}
+
 void RecordWriter::record(const std::vector<Column>& columns, uint32_t recno,
                           std::span<const uint8_t> bytes) {
-  begin_record();
-  for (const Column& c : columns) {
-    if (c.field != nullptr && (c.field->type == 'C' || c.field->type == 'V') &&
-        std::size_t{c.field->offset} + c.field->width <= bytes.size()) {
-      // Text, the most of most tables, without the general decoding.
-      const std::string_view t = trim_text(
-          {reinterpret_cast<const char*>(bytes.data()) + c.field->offset, c.field->width});
-      if (format_ != Format::Csv || !csv_text(t)) value({Kind::Text, t});
-    } else if (c.field != nullptr) {
-      value(decode(*c.field, bytes, scratch_));
-    } else if (c.recno) {
-      char text[16];
-      const auto r = std::to_chars(text, text + sizeof text, recno);
-      value({Kind::Number, std::string_view(text, static_cast<std::size_t>(r.ptr - text))});
-    } else {
-      value(c.compute(recno, bytes, scratch_));
-    }
+  if (format_ == Format::Csv && by_units_) {
+    csv_record(columns, recno, bytes);
+    return;
   }
+  begin_record();
+  for (const Column& c : columns) value(column_value(c, recno, bytes));
   end_record();
+}
+
+// CSV through the byte table: room for the whole record's text made once,
+// each text field decoded straight into place.
+void RecordWriter::csv_record(const std::vector<Column>& columns, uint32_t recno,
+                              std::span<const uint8_t> bytes) {
+  const std::size_t size = bytes.size();
+  const std::size_t most = TextDecoder::kMaxGrowth * size + columns.size() + 2;
+  // Locals, not members: every byte written through p might alias a member.
+  std::size_t column = 0;
+  char* p = buf_.room(most);
+  for (const Column& c : columns) {
+    if (is_text(c, size)) {
+      const std::string_view t = field_text(*c.field, bytes);
+      if (column++ > 0) *p++ = ',';
+      char* end = plain_text(t, p, true);
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+      buf_.keep(p);
+      escaped_text(t);
+    } else {
+      buf_.keep(p);
+      column_ = column++;
+      value(column_value(c, recno, bytes));
+    }
+    p = buf_.room(most);
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  buf_.keep(p);
+  ++records_;
+  if (buf_.size() >= kFlushBytes) flush_if_full();  // the call only when it is due
 }
 
 void RecordWriter::begin_record() {
@@ -210,8 +254,10 @@ void RecordWriter::value(const Value& v) {
 }
 
 // Decodes text into place, eight bytes of plain ASCII a step; nullptr at
-// the first byte that needs quotes or escapes.
-char* RecordWriter::plain_text(std::string_view bytes, char* p, bool csv) const {
+// the first byte that needs quotes or escapes. Always inlined: the call
+// alone cost a fifth of the work of writing a record.
+[[gnu::always_inline]] inline char* RecordWriter::plain_text(std::string_view bytes, char* p,
+                                                             bool csv) const {
   const char* s = bytes.data();
   const std::size_t n = bytes.size();
   std::size_t i = 0;
@@ -278,18 +324,6 @@ void RecordWriter::escaped_text(std::string_view bytes) {
     append_json_string(decoded_, escaped_);
   }
   buf_.append(escaped_);
-}
-
-// A CSV text column with its comma, in one step; false when the decoder
-// does not go byte by byte.
-bool RecordWriter::csv_text(std::string_view bytes) {
-  if (!by_units_) return false;
-  char* p = buf_.room(TextDecoder::kMaxGrowth * bytes.size() + 1);
-  if (column_++ > 0) *p++ = ',';
-  char* end = plain_text(bytes, p, true);
-  buf_.keep(end != nullptr ? end : p);
-  if (end == nullptr) escaped_text(bytes);
-  return true;
 }
 
 void RecordWriter::end_record() {

@@ -93,7 +93,10 @@ class RecordWriter {
  private:
   void text(std::string_view bytes);
   void escaped_text(std::string_view bytes);
-  bool csv_text(std::string_view bytes);
+  void csv_record(const std::vector<Column>& columns, uint32_t recno,
+                  std::span<const uint8_t> bytes);
+  static bool is_text(const Column& c, std::size_t record_size);
+  Value column_value(const Column& c, uint32_t recno, std::span<const uint8_t> bytes);
   char* plain_text(std::string_view bytes, char* p, bool csv) const;
   char* by_units(const char* s, std::size_t n, char* p) const;
   void json_string(std::string_view utf8);
