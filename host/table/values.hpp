@@ -43,10 +43,13 @@ struct Value {
 Value decode(const Field& field, std::span<const uint8_t> record, std::string& scratch);
 
 // Pieces of the above, for the commands that show one kind alone.
-// The bytes of x that are zero, as their high bits (exact, no carries).
-constexpr uint64_t zero_bytes(uint64_t x) noexcept {
+// The bytes of x that are neither blank nor NUL, as their high bits (exact,
+// no carries): clearing bit 5 leaves zero just those two.
+constexpr uint64_t kept_bytes(uint64_t x) noexcept {
   constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((x & kLows) + kLows) | x | kLows);
+  constexpr uint64_t kBit5 = 0x2020202020202020ULL;
+  const uint64_t y = (x | kBit5) ^ kBit5;
+  return (((y & kLows) + kLows) | y) & ~kLows;
 }
 static_assert(std::endian::native == std::endian::little, "words are read little-endian");
 inline std::string_view trim_text(std::string_view b) noexcept {
@@ -54,8 +57,7 @@ inline std::string_view trim_text(std::string_view b) noexcept {
   while (b.size() >= 8) {
     uint64_t x = 0;
     std::memcpy(&x, b.data() + b.size() - 8, 8);
-    const uint64_t kept =
-        ~(zero_bytes(x) | zero_bytes(x ^ 0x2020202020202020ULL)) & 0x8080808080808080ULL;
+    const uint64_t kept = kept_bytes(x);
     if (kept != 0)
       return b.substr(0, b.size() - 8 + static_cast<std::size_t>(std::bit_width(kept)) / 8);
     b.remove_suffix(8);

@@ -113,4 +113,23 @@ TEST(TableValues, FieldPastTheRecordIsNull) {
   EXPECT_EQ(decode(f, record, scratch).kind, Kind::Null);
 }
 
+// Text keeps everything up to its last byte that is neither blank nor NUL:
+// each byte value at each place of a padded field, whatever pads it.
+TEST(TableValues, TextTrimsBlanksAndNulsOnly) {
+  for (std::size_t width = 1; width <= 20; ++width) {
+    for (const char pad : {' ', '\0'}) {
+      for (std::size_t at = 0; at < width; ++at) {
+        for (int b = 0; b < 256; ++b) {
+          std::string field(width, pad);
+          field[at / 2] = pad == ' ' ? '\0' : ' ';  // the other padding before it
+          field[at] = static_cast<char>(b);
+          const bool kept = b != ' ' && b != 0;
+          const std::size_t want = kept ? at + 1 : 0;
+          ASSERT_EQ(trim_text(field).size(), want) << width << " " << at << " " << b;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
