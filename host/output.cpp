@@ -42,9 +42,6 @@ namespace {
 
 namespace {
 
-// Small enough to stay in the cache, large enough that a system call per
-// block costs little.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 17;
 constexpr int kMaxLinks = 40;
 
 bool is_stdout(const std::string& path) { return path.empty() || path == "-"; }
@@ -102,7 +99,7 @@ std::string Output::open(const std::vector<std::string>& inputs) {
 
 bool Output::flush() {
   if (used_ == 0 || !why_.empty()) return why_.empty();
-  const int code = file_->write(buffer_.get(), used_);
+  const int code = file_->write(buffer_.data(), used_);
   used_ = 0;
   if (code != 0) why_ = "cannot write: " + errno_text(code);
   return why_.empty();
@@ -112,9 +109,10 @@ bool Output::write(const void* bytes, std::size_t n) {
   if (!why_.empty() || !file_) return false;
   if (n == 0) return true;  // an empty text may have no bytes to point at
   // A block as large as half the buffer goes out as it is, not copied.
-  if (used_ + n > kBufferBytes || (used_ == 0 && n >= kBufferBytes / 2)) {
+  const std::size_t size = table::Block::preferred_bytes();
+  if (used_ + n > size || (used_ == 0 && n >= size / 2)) {
     if (!flush()) return false;
-    if (n >= kBufferBytes / 2) {
+    if (n >= size / 2) {
       const int code = file_->write(bytes, n);
       if (code != 0) why_ = "cannot write: " + errno_text(code);
       return why_.empty();
@@ -122,8 +120,8 @@ bool Output::write(const void* bytes, std::size_t n) {
   }
   // Made on the first small write, and not cleared: writers that hand over
   // whole blocks never touch it, and each page touched costs a fault.
-  if (!buffer_) buffer_.reset(new char[kBufferBytes]);
-  std::memcpy(buffer_.get() + used_, bytes, n);
+  if (buffer_.data() == nullptr) buffer_ = table::Block(size);
+  std::memcpy(buffer_.data() + used_, bytes, n);
   used_ += n;
   return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/platform.hpp"
+#include "host/table/block.hpp"
 
 namespace udf::host {
 
@@ -49,7 +50,7 @@ class Output {
   bool flush();
   std::string path_;
   std::unique_ptr<platform::OutFile> file_;
-  std::unique_ptr<char[]> buffer_;
+  table::Block buffer_;
   std::size_t used_ = 0;
   std::string why_;
 };

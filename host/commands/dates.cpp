@@ -36,9 +36,6 @@ Examples:
   udf dates tests/fixtures/host_dates.dbf BORN DIED --header -o dates.csv
   udf dates tests/fixtures/host_dates.dbf BORN --deleted skip --from 2 --recno)";
 
-// The text made between writes: as large as the output's own buffer, so that
-// the output writes it as it is.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
 // A field narrower than three bytes lets the read run on into what follows,
 // as the library's own read does.
 constexpr std::size_t kDateBytes = 3;
@@ -56,8 +53,8 @@ class DateLines {
         recno_(recno),
         line_max_(fields.size() * (8 + 3) + 2 + (recno ? kRecnoBytes : 0)),
         size_(std::max(bytes, 2 * line_max_)),
-        text_(new char[size_]),
-        p_(text_.get()) {}
+        text_(size_),
+        p_(text_.data()) {}
 
   void line(uint32_t recno, const unsigned char* rec) {
     if (room() < line_max_) flush();
@@ -90,14 +87,14 @@ class DateLines {
   }
 
   bool flush() {
-    const bool ok = out_.write(text_.get(), static_cast<std::size_t>(p_ - text_.get()));
-    p_ = text_.get();
+    const bool ok = out_.write(text_.data(), static_cast<std::size_t>(p_ - text_.data()));
+    p_ = text_.data();
     return ok;
   }
 
  private:
   [[nodiscard]] std::size_t room() const {
-    return size_ - static_cast<std::size_t>(p_ - text_.get());
+    return size_ - static_cast<std::size_t>(p_ - text_.data());
   }
   PackedDateTexts& texts_;
   const std::vector<FieldInfo>& fields_;
@@ -105,7 +102,7 @@ class DateLines {
   bool recno_;
   std::size_t line_max_;
   std::size_t size_;
-  std::unique_ptr<char[]> text_;
+  table::Block text_;
   char* p_;
 };
 
@@ -130,7 +127,8 @@ bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, const Strea
   table::Selection sel;
   selection_of(a.selection, sel);
   PackedDateTexts texts([&](uint32_t v) { return library_date_text(ctx.session, v); });
-  DateLines lines(texts, fields, out, kBlockBytes, a.selection.recno);
+  // As large as the output's own buffer, so that it writes the text as it is.
+  DateLines lines(texts, fields, out, table::Block::preferred_bytes(), a.selection.recno);
   Progress progress("udf dates", t.whole_records, 200000);
   RuntimeSource source(t.handle);
   bool ok = true;

@@ -87,25 +87,26 @@ RecordReader::RecordReader(Source& source, const Header& header, uint32_t whole_
       last_(std::min(to, whole_records)),
       per_block_(static_cast<uint32_t>(std::max<std::size_t>(1, block_bytes / record_size_))),
       overread_(overread),
-      block_(new uint8_t[std::size_t{per_block_} * record_size_ + overread]) {}
+      block_(std::size_t{per_block_} * record_size_ + overread) {}
 
 std::span<const uint8_t> RecordReader::next() {
   if (failed_ || next_ == 0 || next_ > last_) return {};
   const uint32_t n = std::min<uint32_t>(per_block_, last_ - next_ + 1);
   const uint64_t at = header_size_ + uint64_t{next_ - 1} * record_size_;
   const std::size_t want = std::size_t{n} * record_size_;
-  const int64_t read = source_.read_at(at, block_.get(), want + overread_);
+  auto* block = reinterpret_cast<uint8_t*>(block_.data());
+  const int64_t read = source_.read_at(at, block, want + overread_);
   if (read < 0) {
     failed_ = true;
     return {};
   }
   const auto got = static_cast<std::size_t>(read);
-  std::fill(block_.get() + got, block_.get() + want + overread_, uint8_t{0});
+  std::fill(block + got, block + want + overread_, uint8_t{0});
   // A file that shrank while being read: its whole records, then the end.
   const auto whole = std::min(got, want) / record_size_;
   first_ = next_;
   next_ = whole < n ? last_ + 1 : next_ + n;
-  return {block_.get(), whole * record_size_};
+  return {block, whole * record_size_};
 }
 
 }  // namespace udf::table

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/table/block.hpp"
 #include "host/table/header.hpp"
 
 namespace udf::table {
@@ -66,17 +67,14 @@ struct Selection {
   uint32_t to = std::numeric_limits<uint32_t>::max();
 };
 
-// Small enough to stay in the cache, large enough that a read per block
-// costs little.
-inline constexpr std::size_t kRecordBlockBytes = std::size_t{1} << 17;
-
 class RecordReader {
  public:
   // Reads records `from` to min(`to`, whole_records) of the table. Each
   // block is followed in memory by `overread` more bytes of the file (zero
   // past its end), for readers that run on past a record as the library does.
   RecordReader(Source& source, const Header& header, uint32_t whole_records, uint32_t from,
-               uint32_t to, std::size_t block_bytes = kRecordBlockBytes, std::size_t overread = 0);
+               uint32_t to, std::size_t block_bytes = Block::preferred_bytes(),
+               std::size_t overread = 0);
   // The next block of whole records; empty at the end, or when a read
   // failed (then failed() is true).
   std::span<const uint8_t> next();
@@ -93,7 +91,7 @@ class RecordReader {
   uint32_t first_ = 0;
   uint32_t per_block_;
   std::size_t overread_;
-  std::unique_ptr<uint8_t[]> block_;
+  Block block_;
   bool failed_ = false;
 };
 
@@ -106,7 +104,8 @@ inline bool is_deleted(std::span<const uint8_t> record) {
 template <class Fn>
 bool for_each_record(Source& source, const Header& header, uint32_t whole_records,
                      const Selection& sel, Fn&& fn, std::size_t overread = 0) {
-  RecordReader reader(source, header, whole_records, sel.from, sel.to, kRecordBlockBytes, overread);
+  RecordReader reader(source, header, whole_records, sel.from, sel.to, Block::preferred_bytes(),
+                      overread);
   const std::size_t size = header.record_size;
   for (auto block = reader.next(); !block.empty(); block = reader.next()) {
     uint32_t recno = reader.first_recno();

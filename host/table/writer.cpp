@@ -7,8 +7,6 @@
 namespace udf::table {
 namespace {
 
-constexpr std::size_t kFlushBytes = std::size_t{1} << 17;
-
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
 // Whether any byte of x is below n (n at most 128), or equal to c.
@@ -57,12 +55,12 @@ std::string_view field_text(const Field& f, std::span<const uint8_t> record) {
 char* TextBuffer::room(std::size_t n) {
   if (capacity_ - size_ < n) {
     const std::size_t capacity = std::max(size_ + n, capacity_ * 2);
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    Block grown(capacity);
+    if (size_ > 0) std::memcpy(grown.data(), data_.data(), size_);
     data_ = std::move(grown);
     capacity_ = capacity;
   }
-  return data_.get() + size_;
+  return data_.data() + size_;
 }
 
 void TextBuffer::append(std::string_view s) {
@@ -125,7 +123,7 @@ RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder
     : format_(format), sink_(sink), decoder_(decoder), names_(std::move(names)) {
   // Room for a full block and a record past it, made once: growing by
   // doubling would touch (and fault in) twice the memory.
-  buf_.room(kFlushBytes + (std::size_t{1} << 16));
+  buf_.room(flush_bytes_ + (std::size_t{1} << 16));
   by_units_ = decoder_.byte_by_byte();
   for (int b = 0; b < 256 && by_units_; ++b) {
     const auto c = static_cast<uint8_t>(b);
@@ -214,7 +212,7 @@ void RecordWriter::csv_record(const std::vector<Column>& columns, uint32_t recno
   *p++ = '\n';
   buf_.keep(p);
   ++records_;
-  if (buf_.size() >= kFlushBytes) flush_if_full();  // the call only when it is due
+  if (buf_.size() >= flush_bytes_) flush_if_full();  // the call only when it is due
 }
 
 void RecordWriter::begin_record() {
@@ -343,7 +341,7 @@ void RecordWriter::end_record() {
 }
 
 void RecordWriter::flush_if_full() {
-  if (buf_.size() < kFlushBytes) return;
+  if (buf_.size() < flush_bytes_) return;
   ok_ = ok_ && sink_.write(buf_.view());
   buf_.clear();
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/table/block.hpp"
 #include "host/table/codepage.hpp"
 #include "host/table/values.hpp"
 
@@ -41,15 +42,15 @@ class TextBuffer {
  public:
   // At least n bytes of room at the end; where they start.
   char* room(std::size_t n);
-  void keep(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void keep(const char* end) { size_ = static_cast<std::size_t>(end - data_.data()); }
   void append(std::string_view s);
   void push(char c) { *room(1) = c, ++size_; }
-  [[nodiscard]] std::string_view view() const { return {data_.get(), size_}; }
+  [[nodiscard]] std::string_view view() const { return {data_.data(), size_}; }
   [[nodiscard]] std::size_t size() const { return size_; }
   void clear() { size_ = 0; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  Block data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
@@ -108,6 +109,7 @@ class RecordWriter {
   std::vector<std::string> names_;  // JSON: "name": with the quotes and colon
   std::size_t column_ = 0;
   uint64_t records_ = 0;
+  std::size_t flush_bytes_ = Block::preferred_bytes();  // text gathered before a write
   TextBuffer buf_;
   std::string decoded_;
   std::string escaped_;

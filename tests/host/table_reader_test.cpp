@@ -160,4 +160,24 @@ TEST(TableReader, StopsWhenAskedTo) {
   EXPECT_EQ(seen, 4);
 }
 
+// Blocks of any size hold what is written to them, from the first byte to
+// the last, and a block moved from gives up its memory once.
+TEST(TableReader, BlocksHoldTheirBytes) {
+  for (const std::size_t n :
+       {std::size_t{1}, Block::preferred_bytes(), (std::size_t{5} << 20) + 3}) {
+    Block b(n);
+    ASSERT_NE(b.data(), nullptr);
+    ASSERT_EQ(b.size(), n);
+    for (std::size_t i = 0; i < n; ++i) b.data()[i] = static_cast<char>(i * 7);
+    Block moved(std::move(b));
+    EXPECT_EQ(b.data(), nullptr);  // NOLINT(bugprone-use-after-move): what a move leaves
+    Block assigned(16);
+    assigned = std::move(moved);
+    for (std::size_t i = 0; i < n; i += 4093) {
+      ASSERT_EQ(assigned.data()[i], static_cast<char>(i * 7)) << n << " " << i;
+    }
+    EXPECT_EQ(assigned.data()[n - 1], static_cast<char>((n - 1) * 7));
+  }
+}
+
 }  // namespace
