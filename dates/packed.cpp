@@ -89,7 +89,39 @@ Date bits_to_date(std::string_view bits) noexcept {
   return {((w >> 17) & 0x3FU) << 6 | low, ((w >> 8) & 3U) << 2 | ((w >> 5) & 3U), w & 0x1FU};
 }
 
+namespace {
+
+// From 65536 on, the year lies in V bits 22..10 (bit 16 the flag) and the
+// month and day in bits 9..0: the text of each half is one load. 32 KiB
+// and 4 KiB; exports read millions of dates.
+constexpr auto kYearTexts = [] {
+  std::array<std::array<char, 4>, 8192> t{};
+  for (uint32_t i = 0; i < t.size(); ++i) {
+    const uint32_t low = i & ((i & 0x40U) != 0 ? 0x3FU : 0x1FU);
+    const uint32_t year = ((i >> 7) & 0x3FU) << 6 | low;
+    t[i] = {kPairs[year / 100][0], kPairs[year / 100][1], kPairs[year % 100][0],
+            kPairs[year % 100][1]};
+  }
+  return t;
+}();
+constexpr auto kMonthDayTexts = [] {
+  std::array<std::array<char, 4>, 1024> t{};
+  for (uint32_t i = 0; i < t.size(); ++i) {
+    const uint32_t month = ((i >> 8) & 3U) << 2 | ((i >> 5) & 3U);
+    const uint32_t day = i & 0x1FU;
+    t[i] = {kPairs[month][0], kPairs[month][1], kPairs[day][0], kPairs[day][1]};
+  }
+  return t;
+}();
+
+}  // namespace
+
 void packed_to_text(uint32_t v, char out[8]) noexcept {
+  if (v >= 0x10000U) {
+    std::memcpy(out, kYearTexts[(v >> 10) & 0x1FFFU].data(), 4);
+    std::memcpy(out + 4, kMonthDayTexts[v & 0x3FFU].data(), 4);
+    return;
+  }
   const Date d = decode_packed(v);
   put2(out, d.year / 100);
   put2(out + 2, d.year % 100);
