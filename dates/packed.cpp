@@ -89,12 +89,7 @@ Date bits_to_date(std::string_view bits) noexcept {
   return {((w >> 17) & 0x3FU) << 6 | low, ((w >> 8) & 3U) << 2 | ((w >> 5) & 3U), w & 0x1FU};
 }
 
-namespace {
-
-// From 65536 on, the year lies in V bits 22..10 (bit 16 the flag) and the
-// month and day in bits 9..0: the text of each half is one load. 32 KiB
-// and 4 KiB; exports read millions of dates.
-constexpr auto kYearTexts = [] {
+constexpr std::array<std::array<char, 4>, 8192> kYearTexts = [] {
   std::array<std::array<char, 4>, 8192> t{};
   for (uint32_t i = 0; i < t.size(); ++i) {
     const uint32_t low = i & ((i & 0x40U) != 0 ? 0x3FU : 0x1FU);
@@ -104,7 +99,8 @@ constexpr auto kYearTexts = [] {
   }
   return t;
 }();
-constexpr auto kMonthDayTexts = [] {
+
+constexpr std::array<std::array<char, 4>, 1024> kMonthDayTexts = [] {
   std::array<std::array<char, 4>, 1024> t{};
   for (uint32_t i = 0; i < t.size(); ++i) {
     const uint32_t month = ((i >> 8) & 3U) << 2 | ((i >> 5) & 3U);
@@ -114,14 +110,7 @@ constexpr auto kMonthDayTexts = [] {
   return t;
 }();
 
-}  // namespace
-
-void packed_to_text(uint32_t v, char out[8]) noexcept {
-  if (v >= 0x10000U) {
-    std::memcpy(out, kYearTexts[(v >> 10) & 0x1FFFU].data(), 4);
-    std::memcpy(out + 4, kMonthDayTexts[v & 0x3FFU].data(), 4);
-    return;
-  }
+void short_packed_to_text(uint32_t v, char out[8]) noexcept {
   const Date d = decode_packed(v);
   put2(out, d.year / 100);
   put2(out + 2, d.year % 100);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace udf::dates {
@@ -52,10 +53,25 @@ constexpr Date decode_packed(uint32_t v) noexcept {
   return {((v >> 17) & 0x3FU) << 6 | low, ((v >> 8) & 3U) << 2 | ((v >> 5) & 3U), v & 0x1FU};
 }
 
+// From 65536 on, the year lies in V bits 22..10 (bit 16 the flag) and the
+// month and day in bits 9..0: the text of each half is one load from these
+// (32 KiB and 4 KiB), inline, as exports read millions of dates.
+extern const std::array<std::array<char, 4>, 8192> kYearTexts;
+extern const std::array<std::array<char, 4>, 1024> kMonthDayTexts;
+// The text of a V below 65536, whose bit string follows rules of its own.
+void short_packed_to_text(uint32_t v, char out[8]) noexcept;
+
 // The date text of decode_packed(v), exactly what
 // _Bytes2Date(UDF_GetHexaAndBits(V, FALSE)) returns for V in 0..2^24-1 (and
 // for any V up to 2^32-1 taken as a whole number). Always eight characters.
-void packed_to_text(uint32_t v, char out[8]) noexcept;
+inline void packed_to_text(uint32_t v, char out[8]) noexcept {
+  if (v < 0x10000U) {
+    short_packed_to_text(v, out);
+    return;
+  }
+  std::memcpy(out, kYearTexts[(v >> 10) & 0x1FFFU].data(), 4);
+  std::memcpy(out + 4, kMonthDayTexts[v & 0x3FFU].data(), 4);
+}
 
 // V of three bytes, the first the most significant.
 constexpr uint32_t packed_number(const unsigned char* b) noexcept {
