@@ -3,42 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
-
-#if defined(_WIN32)
-#include <io.h>
-#define UDF_ISATTY(fd) _isatty(fd)
-#define UDF_FILENO(f) _fileno(f)
-#else
-#include <unistd.h>
-
-#include <cstdlib>
-#define UDF_ISATTY(fd) isatty(fd)
-#define UDF_FILENO(f) fileno(f)
-#endif
 
 namespace udf::host {
 namespace fs = std::filesystem;
 
-bool stderr_is_terminal() { return UDF_ISATTY(UDF_FILENO(stderr)) != 0; }
-bool stdin_is_terminal() { return UDF_ISATTY(UDF_FILENO(stdin)) != 0; }
+bool stderr_is_terminal() { return platform::stderr_is_terminal(); }
+bool stdin_is_terminal() { return platform::stdin_is_terminal(); }
 
 std::string errno_text(int code) {
   return code == 0 ? std::string() : platform::os_error_text(code);
 }
-
-namespace {
-
-[[maybe_unused]] std::string random_suffix() {
-  static std::mt19937_64 gen{std::random_device{}()};
-  static constexpr char kAlpha[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string s(8, 'x');
-  for (char& c : s) c = kAlpha[gen() % (sizeof kAlpha - 1)];
-  return s;
-}
-
-}  // namespace
 
 namespace {
 
@@ -136,19 +111,7 @@ bool Output::commit() {
 TempDir::TempDir() {
   std::error_code ec;
   const fs::path base = fs::temp_directory_path(ec);
-  if (ec) return;
-#if defined(_WIN32)
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const fs::path p = base / ("udf-demo-" + random_suffix());
-    if (fs::create_directory(p, ec)) {
-      path_ = p;
-      return;
-    }
-  }
-#else
-  std::string pattern = (base / "udf-demo-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-#endif
+  if (!ec) path_ = platform::make_temp_dir(base.string(), "udf-demo-");
 }
 
 TempDir::~TempDir() {

@@ -24,6 +24,13 @@ bool names_device(const std::string& path);
 
 // The width of the terminal standard output writes to; 0 when it is none.
 std::size_t stdout_columns();
+// Whether standard error, or standard input, is a terminal.
+bool stderr_is_terminal();
+bool stdin_is_terminal();
+
+// A new empty directory under `base` with a name that starts with
+// `prefix`; empty when none could be made.
+std::string make_temp_dir(const std::string& base, const std::string& prefix);
 
 // The message for an OS error code, worded as the runtime words its own.
 std::string os_error_text(int code);

@@ -24,6 +24,15 @@ std::size_t stdout_columns() {
   if (isatty(STDOUT_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) return 0;
   return w.ws_col;
 }
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+std::string make_temp_dir(const std::string& base, const std::string& prefix) {
+  std::string pattern = base;
+  pattern.append("/").append(prefix).append("XXXXXX");
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
 namespace {
 
 // The named temporary file of this process, for the signal handler.

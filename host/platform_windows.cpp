@@ -2,11 +2,13 @@
 // put in its place by ReplaceFileW (which keeps the target's attributes
 // and security) or MoveFileExW; Ctrl-C, Ctrl-Break and closing the console
 // delete it.
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -20,6 +22,22 @@ std::size_t stdout_columns() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return 0;
   return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
+
+std::string make_temp_dir(const std::string& base, const std::string& prefix) {
+  static std::mt19937_64 gen{std::random_device{}()};
+  static constexpr char kAlpha[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 8; ++i) name += kAlpha[gen() % (sizeof kAlpha - 1)];
+    const std::filesystem::path p = std::filesystem::path(base) / name;
+    std::error_code ec;
+    if (std::filesystem::create_directory(p, ec)) return p.string();
+  }
+  return {};
 }
 namespace {
 
