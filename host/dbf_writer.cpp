@@ -18,8 +18,8 @@ void put32(std::string& s, std::size_t at, uint32_t v) {
 
 }  // namespace
 
-std::string dbf_bytes(const std::vector<FieldSpec>& fields, const std::vector<RecordSpec>& records,
-                      uint8_t language_driver) {
+std::string dbf_header(const std::vector<FieldSpec>& fields, uint32_t records,
+                       uint8_t language_driver) {
   constexpr std::size_t kFixed = 32;
   constexpr std::size_t kDescriptor = 32;
   const std::size_t header = kFixed + kDescriptor * fields.size() + 1;
@@ -31,7 +31,7 @@ std::string dbf_bytes(const std::vector<FieldSpec>& fields, const std::vector<Re
   out[1] = static_cast<char>(124);  // last update: 2024-03-15
   out[2] = 3;
   out[3] = 15;
-  put32(out, 4, static_cast<uint32_t>(records.size()));
+  put32(out, 4, records);
   put16(out, 8, static_cast<uint32_t>(header));
   put16(out, 10, static_cast<uint32_t>(record_size));
   out[29] = static_cast<char>(language_driver);
@@ -45,6 +45,12 @@ std::string dbf_bytes(const std::vector<FieldSpec>& fields, const std::vector<Re
     out[at + 17] = static_cast<char>(f.decimals);
   }
   out[header - 1] = 0x0D;
+  return out;
+}
+
+std::string dbf_bytes(const std::vector<FieldSpec>& fields, const std::vector<RecordSpec>& records,
+                      uint8_t language_driver) {
+  std::string out = dbf_header(fields, static_cast<uint32_t>(records.size()), language_driver);
   for (const auto& r : records) {
     out += r.deleted ? '*' : ' ';
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -21,8 +21,12 @@ struct RecordSpec {
   std::vector<std::string> values;  // raw bytes per field, padded with blanks
 };
 
-// The table's bytes: a 32-byte header, the field descriptors, 0x0D, the
-// records and the end-of-file byte 0x1A.
+// A table's header that counts `records`: the 32 fixed bytes, the field
+// descriptors and 0x0D; the records and the end-of-file byte follow it.
+std::string dbf_header(const std::vector<FieldSpec>& fields, uint32_t records,
+                       uint8_t language_driver);
+
+// The table's bytes: its header, the records and the end-of-file byte 0x1A.
 std::string dbf_bytes(const std::vector<FieldSpec>& fields, const std::vector<RecordSpec>& records,
                       uint8_t language_driver);
 

@@ -46,9 +46,7 @@ std::string table(Shape shape) {
       {"GRAVE", 'N', 4, 0}, {"FEE", 'N', 7, 2},   {"PAID", 'L', 1, 0},   {"SINCE", 'D', 8, 0},
       {"KIN", 'C', 12, 0},  {"PHONE", 'C', 6, 0}, {"STONE", 'C', 1, 0},  {"CODE", 'C', 4, 0},
   };
-  std::string header = udf::host::dbf_bytes(fields, {}, 0);
-  header.pop_back();  // the end-of-file byte comes after the records
-  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((kRecords >> (8 * i)) & 0xFF);
+  const std::string header = udf::host::dbf_header(fields, kRecords, 0);
   std::ofstream out(path, std::ios::binary);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   std::mt19937 gen(1234);

@@ -36,9 +36,7 @@ std::string table(uint32_t records) {
   if (fs::exists(path)) return path.string();
   const std::vector<FieldSpec> fields = {
       {"BORN", 'C', 3, 0}, {"NAME", 'C', 20, 0}, {"DIED", 'C', 3, 0}, {"PLACE", 'C', 30, 0}};
-  std::string header = udf::host::dbf_bytes(fields, {}, 0x57);
-  header.pop_back();  // the end-of-file byte comes after the records
-  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((records >> (8 * i)) & 0xFF);
+  const std::string header = udf::host::dbf_header(fields, records, 0x57);
   std::ofstream out(path, std::ios::binary);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   std::mt19937 gen(1234);
