@@ -13,7 +13,13 @@ int64_t RuntimeSource::read_at(uint64_t offset, void* to, std::size_t n) {
     const auto want = static_cast<uint32_t>(std::min<std::size_t>(n - done, 1U << 30));
     const uint32_t got = rt_read_at(handle_, p + done, want, static_cast<int64_t>(offset + done));
     done += got;
-    if (got < want) return FError() != 0 ? -1 : static_cast<int64_t>(done);
+    if (got < want) {
+      // A short read ends the file or failed; rt_read_at leaves FError as
+      // it was, so the file's size tells which.
+      const int64_t size = rt_file_size(handle_);
+      const bool at_end = size >= 0 && offset + done >= static_cast<uint64_t>(size);
+      return at_end ? static_cast<int64_t>(done) : -1;
+    }
   }
   return static_cast<int64_t>(done);
 }
