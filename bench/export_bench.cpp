@@ -1,9 +1,13 @@
 // The date export beside its I/O floor in the same process (plain read
 // calls over its input, plain write calls of a file of its output's size),
 // beside an in-kernel copy of its input (copy_file_range) and beside the
-// literal export it replaces, on 37335 and on 1,000,000 records. All in
-// process: a whole process would weigh its start-up against none.
+// literal export it replaces, on 37335 and on 1,000,000 records; and its
+// decoding alone, on records in memory. All in process: a whole process
+// would weigh its start-up against none. Run with
+// --benchmark_enable_random_interleaving=true, so that a slow spell of the
+// machine falls on every side alike.
 #include <benchmark/benchmark.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -73,6 +77,16 @@ Inputs& inputs() {
   return i;
 }
 
+// Removes the last run's output, untimed: each run writes a new file, so
+// that no side's time holds the cost of emptying the old one, which here
+// depends on how long ago it was written (a wait for its writing to the
+// disk, or a discard of its blocks).
+void fresh(benchmark::State& state, const std::string& path) {
+  state.PauseTiming();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) state.SkipWithError("unlink failed");
+  state.ResumeTiming();
+}
+
 uint32_t records_of(const benchmark::State& state) { return static_cast<uint32_t>(state.range(0)); }
 
 double peak_rss_mib() {
@@ -84,7 +98,9 @@ double peak_rss_mib() {
 void BM_Export(benchmark::State& state) {
   const uint32_t n = records_of(state);
   const std::string in = "X:\\" + fs::path(inputs().input(n)).filename().string();
+  const std::string out = inputs().os("out.txt");
   for (auto _ : state) {
+    fresh(state, out);
     const auto outcome = udf::text::export_dates(in.c_str(), "X:\\out.txt", n);
     if (outcome.lines != n) state.SkipWithError("export incomplete");
   }
@@ -99,6 +115,7 @@ void BM_ReadWriteFloor(benchmark::State& state) {
   const std::size_t out_bytes = std::size_t{n} * udf::text::kLineBytes;
   std::vector<char> block(std::size_t{1} << 20);
   for (auto _ : state) {
+    fresh(state, out);
     const int from = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
     while (::read(from, block.data(), block.size()) > 0) {
     }
@@ -117,6 +134,7 @@ void BM_CopyFileRange(benchmark::State& state) {
   const std::string& in = inputs().input(records_of(state));
   const std::string out = inputs().os("copy.dbf");
   for (auto _ : state) {
+    fresh(state, out);
     const int from = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
     const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     while (::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0) > 0) {
@@ -130,12 +148,34 @@ void BM_Literal(benchmark::State& state) {
   const uint32_t n = records_of(state);
   const std::string& in = inputs().input(n);
   const std::string out = inputs().os("literal.txt");
-  for (auto _ : state) reference::literal_export(in.c_str(), out.c_str(), n);
+  for (auto _ : state) {
+    fresh(state, out);
+    reference::literal_export(in.c_str(), out.c_str(), n);
+  }
+}
+
+// The decoding alone: a block of 8192 records already in memory.
+void BM_RenderLines(benchmark::State& state) {
+  constexpr std::size_t kRecords = 8192;
+  std::vector<unsigned char> data(kRecords * udf::text::kRecordBytes);
+  std::mt19937 gen(kRecords);
+  for (auto& b : data) b = static_cast<unsigned char>(gen() & 0xFF);
+  std::vector<char> text(kRecords * udf::text::kLineBytes);
+  udf::text::DateBuffer buffer{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        udf::text::render_lines(data.data(), data.size(), kRecords, buffer, text.data()));
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_record"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kRecords),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_Export)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWriteFloor)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFileRange)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLines);
 BENCHMARK(BM_Literal)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

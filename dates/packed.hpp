@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +70,20 @@ inline void packed_to_text(uint32_t v, char out[8]) noexcept {
     short_packed_to_text(v, out);
     return;
   }
-  std::memcpy(out, kYearTexts[(v >> 10) & 0x1FFFU].data(), 4);
-  std::memcpy(out + 4, kMonthDayTexts[v & 0x3FFU].data(), 4);
+  const char* year = kYearTexts[(v >> 10) & 0x1FFFU].data();
+  const char* month_day = kMonthDayTexts[v & 0x3FFU].data();
+  if constexpr (std::endian::native == std::endian::little) {
+    // Joined in a register, one store: exports are bound by their stores.
+    uint32_t y = 0;
+    uint32_t md = 0;
+    std::memcpy(&y, year, 4);
+    std::memcpy(&md, month_day, 4);
+    const uint64_t text = uint64_t{md} << 32 | y;
+    std::memcpy(out, &text, 8);
+  } else {
+    std::memcpy(out, year, 4);
+    std::memcpy(out + 4, month_day, 4);
+  }
 }
 
 // V of three bytes, the first the most significant.

@@ -1,6 +1,7 @@
 #include "text/export.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,20 +18,31 @@ constexpr std::size_t kDatesInRecord = 3 * kDateBytes;
 // whatever the size of the table.
 constexpr std::size_t kBlockRecords = 8192;
 
-constexpr char kBetween[3] = {'"', ',', '"'};
-constexpr char kEnd[3] = {'"', '\r', '\n'};
+// A line with its dates left out: they are written over the dots.
+constexpr char kLine[kLineBytes + 1] = "\"........\",\"........\",\"........\"\r\n";
 
-// "D1","D2","D3" CR LF
+// "D1","D2","D3" CR LF, from the dates' numbers.
+char* line(uint32_t d1, uint32_t d2, uint32_t d3, char* out) noexcept {
+  std::memcpy(out, kLine, kLineBytes);
+  udf::dates::packed_to_text(d1, out + 1);
+  udf::dates::packed_to_text(d2, out + 12);
+  udf::dates::packed_to_text(d3, out + 23);
+  return out + kLineBytes;
+}
+
 char* line(const unsigned char* d1, const unsigned char* d2, const unsigned char* d3,
            char* out) noexcept {
-  out[0] = '"';
-  udf::dates::packed_to_text(udf::dates::packed_number(d1), out + 1);
-  std::memcpy(out + 9, kBetween, 3);
-  udf::dates::packed_to_text(udf::dates::packed_number(d2), out + 12);
-  std::memcpy(out + 20, kBetween, 3);
-  udf::dates::packed_to_text(udf::dates::packed_number(d3), out + 23);
-  std::memcpy(out + 31, kEnd, 3);
-  return out + kLineBytes;
+  using udf::dates::packed_number;
+  return line(packed_number(d1), packed_number(d2), packed_number(d3), out);
+}
+
+// The number of the three bytes at p, read with the byte after them (which
+// must exist) in one load: the export spends most of its time here.
+uint32_t packed_with_spare(const unsigned char* p) noexcept {
+  uint32_t x = 0;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap32(x);
+  return x >> 8;
 }
 
 }  // namespace
@@ -43,6 +55,12 @@ char* render_lines(const unsigned char* data, std::size_t available, std::size_t
           ? 0
           : std::min(records, (available - kDatesInRecord) / kRecordBytes + 1);
   std::size_t k = 0;
+  // All but the last of them have the next record after them: loads of four.
+  for (; k + 1 < whole; ++k) {
+    const unsigned char* r = data + k * kRecordBytes;
+    out = line(packed_with_spare(r), packed_with_spare(r + kDateBytes),
+               packed_with_spare(r + 2 * kDateBytes), out);
+  }
   for (; k < whole; ++k) {
     const unsigned char* r = data + k * kRecordBytes;
     out = line(r, r + kDateBytes, r + 2 * kDateBytes, out);
