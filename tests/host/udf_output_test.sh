@@ -2,12 +2,25 @@
 # udf's outputs never destroy a file and never fail silently: -o on a
 # device, a FIFO, links, a mode-600 file, the input itself, standard output;
 # a run ended by a signal leaves no temporary file; a lost write is status 1.
-#   udf_output_test.sh FIXTURES UDF
+#   udf_output_test.sh FIXTURES UDF [PRELOAD]
+# With PRELOAD (a library that refuses unnamed files), the same checks of
+# the named temporary file that stands in for one.
 set -u
 fx=$1
 udf=$2
+preload=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+if [ -n "$preload" ]; then
+  cat >"$tmp/udf" <<EOF
+#!/bin/sh
+export LD_PRELOAD='$preload'
+export ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}verify_asan_link_order=0"
+exec '$udf' "\$@"
+EOF
+  chmod +x "$tmp/udf"
+  udf=$tmp/udf
+fi
 fail=0
 bad() {
   printf 'FAIL: %s\n  %s\n' "$label" "$1"
@@ -205,6 +218,11 @@ for sig in INT TERM HUP KILL; do
   status=$?
   [ "$status" -gt 128 ] || bad "status $status: the run was not ended by the signal"
   [ "$(cat "$tmp/d/old.txt")" = old ] || bad "the old output changed"
+  if [ -n "$preload" ] && [ $sig = KILL ]; then
+    # No handler runs: the named temporary stays (and shows it was used).
+    ls -A "$tmp/d" | grep -q '^\.old\.txt\.udf-' || bad "no named temporary file was used"
+    rm -f "$tmp"/d/.old.txt.udf-*
+  fi
   only old.txt
 done
 set +m
