@@ -8,13 +8,6 @@
 
 #include "frame/exports.hpp"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
-
 namespace udf::host {
 namespace {
 
@@ -108,62 +101,6 @@ const ExportForm* find_export(std::string_view name) {
   }
   return nullptr;
 }
-
-#if defined(_WIN32)
-std::string default_library_path() {
-  std::array<char, MAX_PATH> buf{};
-  const DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  std::string exe(buf.data(), n);
-  const auto slash = exe.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "UDF-DLL.dll";
-}
-
-Library::~Library() {
-  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
-}
-
-std::optional<std::string> Library::open(const std::string& path) {
-  handle_ = LoadLibraryA(path.c_str());
-  if (handle_ == nullptr)
-    return "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
-  return std::nullopt;
-}
-
-void* Library::symbol(std::string_view name) const {
-  const std::string n(name);
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), n.c_str()));
-}
-#else
-// Beside udf in a build tree; in the library folder once installed.
-std::string default_library_path() {
-  std::array<char, 4096> buf{};
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  std::string exe(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-  const auto slash = exe.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
-  std::string beside = dir + UDF_LIBRARY_FILE;
-  if (access(beside.c_str(), F_OK) == 0) return beside;
-  return dir + UDF_LIBDIR_FROM_BINDIR "/" UDF_LIBRARY_FILE;
-}
-
-Library::~Library() {
-  if (handle_ != nullptr) dlclose(handle_);
-}
-
-std::optional<std::string> Library::open(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    const char* why = dlerror();
-    return std::string(why != nullptr ? why : ("cannot load " + path).c_str());
-  }
-  return std::nullopt;
-}
-
-void* Library::symbol(std::string_view name) const {
-  const std::string n(name);
-  return dlsym(handle_, n.c_str());
-}
-#endif
 
 CallResult call_export(const Library& /*lib*/, const ExportForm& form, void* fn,
                        const std::vector<RtUsual>& args) {

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "host/commands/command.hpp"
 #include "host/output.hpp"
+#include "host/platform.hpp"
 
 namespace {
 
@@ -31,11 +27,7 @@ int finish_stdout(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-  // The same bytes as on Linux: raw output unchanged, no CR before each LF.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  platform::binary_stdio();
   int status = kExitBadInput;
   try {
     Context ctx;

@@ -1,5 +1,6 @@
 // What udf's outputs need from the OS, one implementation per system:
-// platform_posix.cpp and platform_windows.cpp.
+// platform_posix.cpp and platform_windows.cpp. (Loading the library is in
+// loader_posix.cpp and loader_windows.cpp.)
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,10 @@ std::optional<FileId> file_identity(const std::string& path);
 // True for a name the OS keeps for a device whatever the directory (NUL,
 // CON, ... on Windows).
 bool names_device(const std::string& path);
+
+// Standard output and error written byte for byte, as on every system: no
+// CR put before each LF.
+void binary_stdio();
 
 // The width of the terminal standard output writes to; 0 when it is none.
 std::size_t stdout_columns();

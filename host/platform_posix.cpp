@@ -19,6 +19,8 @@
 
 namespace udf::host::platform {
 
+void binary_stdio() {}  // POSIX streams never translate
+
 std::size_t stdout_columns() {
   struct winsize w {};
   if (isatty(STDOUT_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) return 0;

@@ -2,6 +2,7 @@
 // put in its place by ReplaceFileW (which keeps the target's attributes
 // and security) or MoveFileExW; Ctrl-C, Ctrl-Break and closing the console
 // delete it.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -17,6 +18,11 @@
 #include "runtime/rt.hpp"
 
 namespace udf::host::platform {
+
+void binary_stdio() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
 
 std::size_t stdout_columns() {
   CONSOLE_SCREEN_BUFFER_INFO info;
