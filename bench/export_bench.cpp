@@ -3,9 +3,9 @@
 // beside an in-kernel copy of its input (copy_file_range) and beside the
 // literal export it replaces, on 37335 and on 1,000,000 records; and its
 // decoding alone, on records in memory. All in process: a whole process
-// would weigh its start-up against none. Run with
-// --benchmark_enable_random_interleaving=true, so that a slow spell of the
-// machine falls on every side alike.
+// would weigh its start-up against none. The runs are interleaved at random
+// (--benchmark_enable_random_interleaving, on unless given otherwise), so
+// that a slow spell of the machine falls on every side alike.
 #include <benchmark/benchmark.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/ratio_reporter.hpp"
@@ -181,6 +183,14 @@ BENCHMARK(BM_Literal)->Arg(37335)->Arg(1000000)->Unit(benchmark::kMillisecond)->
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin(), args.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+      })) {
+    args.insert(args.begin() + 1, interleave.data());
+  }
+  args.push_back(nullptr);
   std::vector<bench::Ratio> ratios;
   for (const char* n : {"37335", "1000000"}) {
     const std::string arg = std::string("/") + n;
@@ -188,5 +198,5 @@ int main(int argc, char** argv) {
     ratios.push_back({"BM_Export" + arg, "BM_CopyFileRange" + arg, 1.25, true});
     ratios.push_back({"BM_Literal" + arg + "/iterations:1", "BM_Export" + arg, 25.0, false});
   }
-  return bench::run(argc, argv, bench::Clock::Wall, ratios);
+  return bench::run(static_cast<int>(args.size() - 1), args.data(), bench::Clock::Wall, ratios);
 }
