@@ -84,10 +84,9 @@ bool Output::write(const void* bytes, std::size_t n) {
   if (!why_.empty() || !file_) return false;
   if (n == 0) return true;  // an empty text may have no bytes to point at
   // A block as large as half the buffer goes out as it is, not copied.
-  const std::size_t size = table::Block::preferred_bytes();
-  if (used_ + n > size || (used_ == 0 && n >= size / 2)) {
+  if (used_ + n > buffer_bytes_ || (used_ == 0 && n >= buffer_bytes_ / 2)) {
     if (!flush()) return false;
-    if (n >= size / 2) {
+    if (n >= buffer_bytes_ / 2) {
       const int code = file_->write(bytes, n);
       if (code != 0) why_ = "cannot write: " + errno_text(code);
       return why_.empty();
@@ -95,7 +94,7 @@ bool Output::write(const void* bytes, std::size_t n) {
   }
   // Made on the first small write, and not cleared: writers that hand over
   // whole blocks never touch it, and each page touched costs a fault.
-  if (buffer_.data() == nullptr) buffer_ = table::Block(size);
+  if (buffer_.data() == nullptr) buffer_ = table::Block(buffer_bytes_);
   std::memcpy(buffer_.data() + used_, bytes, n);
   used_ += n;
   return true;

@@ -51,6 +51,7 @@ class Output {
   std::string path_;
   std::unique_ptr<platform::OutFile> file_;
   table::Block buffer_;
+  std::size_t buffer_bytes_ = table::Block::preferred_bytes();
   std::size_t used_ = 0;
   std::string why_;
 };

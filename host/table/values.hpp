@@ -48,7 +48,7 @@ Value decode(const Field& field, std::span<const uint8_t> record, std::string& s
 constexpr uint64_t kept_bytes(uint64_t x) noexcept {
   constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
   constexpr uint64_t kBit5 = 0x2020202020202020ULL;
-  const uint64_t y = (x | kBit5) ^ kBit5;
+  const uint64_t y = x & ~kBit5;
   return (((y & kLows) + kLows) | y) & ~kLows;
 }
 static_assert(std::endian::native == std::endian::little, "words are read little-endian");
