@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::size_t kDatesInRecord = 3 * kDateBytes;
 
-// Records per block: about 1 MiB of input and a third of that of output,
-// whatever the size of the table.
-constexpr std::size_t kBlockRecords = 8192;
-
 // A line with its dates left out: they are written over the dots.
 constexpr char kLine[kLineBytes + 1] = "\"........\",\"........\",\"........\"\r\n";
 
@@ -101,9 +97,10 @@ ExportOutcome export_dates(const char* input, const char* output, uint32_t recor
   }
   outcome.input_opened = true;
 
+  const std::size_t block_records = std::min<std::size_t>(kBlockRecords, records);
   const std::unique_ptr<unsigned char[]> block(
-      new (std::nothrow) unsigned char[kBlockRecords * kRecordBytes]);
-  const std::unique_ptr<char[]> text(new (std::nothrow) char[kBlockRecords * kLineBytes]);
+      new (std::nothrow) unsigned char[block_records * kRecordBytes]);
+  const std::unique_ptr<char[]> text(new (std::nothrow) char[block_records * kLineBytes]);
   if (!block || !text) return outcome;
 
   const udf::rt::File out(FCreate(output, 0));
@@ -117,7 +114,7 @@ ExportOutcome export_dates(const char* input, const char* output, uint32_t recor
   int64_t at = kFirstDateOffset;
   bool at_end = false;
   for (uint32_t done = 0; done < records;) {
-    const std::size_t n = std::min<std::size_t>(kBlockRecords, records - done);
+    const std::size_t n = std::min<std::size_t>(block_records, records - done);
     const std::size_t wanted = n * kRecordBytes;
     std::size_t available = 0;
     if (!at_end) {

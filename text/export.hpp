@@ -21,6 +21,12 @@ inline constexpr std::size_t kRecordBytes = 108;
 inline constexpr std::size_t kDateBytes = 3;
 inline constexpr std::size_t kLineBytes = 34;
 
+// Records read and written at a time, whatever the size of the table: 3.5 MiB
+// of input and 1.1 MiB of output. Fewer, larger reads and writes beat blocks
+// that stay in the processor's cache, as system calls cost much on virtual
+// machines.
+inline constexpr std::size_t kBlockRecords = 32768;
+
 // The three-byte read buffer, carried from record to record.
 using DateBuffer = std::array<unsigned char, kDateBytes>;
 

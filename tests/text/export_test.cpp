@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using udf::text::kBlockRecords;
 using udf::text::kRecordBytes;
 
 constexpr std::size_t kHead = 546;
@@ -69,7 +70,7 @@ TEST_F(DateExport, MatchesTheLiteralExportWhereverTheInputEnds) {
       {"ends right after the skipped bytes", input(records_end(4)), 6},
       {"holds more records than asked", input(records_end(20)), 12},
       {"first bytes 0", input(records_end(200), Dates::FirstByteZero), 200},
-      {"ends past a block", input(records_end(9000) + 5), 9100},
+      {"ends past a block", input(records_end(kBlockRecords + 800) + 5), kBlockRecords + 900},
       {"no records", input(records_end(3)), 0},
   };
   for (const auto& c : cases) {
