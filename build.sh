@@ -11,6 +11,7 @@
 #   ./build.sh windows-x64  the 64-bit Windows DLL; every test under 64-bit Wine
 #   ./build.sh fuzz    the libFuzzer targets (clang 14); replays fuzz/corpus and fuzz/crashes
 #   ./build.sh package   the .deb (release build, tested) and a .zip for each Windows preset
+#   ./build.sh lint    shellcheck on every script, clang-format's check on every C and C++ file
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -136,6 +137,14 @@ case "${1:-}" in
       "$b" -runs=0 "${dirs[@]}" 2>&1 | grep -E "DONE|ERROR|SUMMARY|check failed" || { echo "$t failed"; exit 1; }
     done
     ;;
+  lint)
+    install_missing shellcheck clang-format git
+    mapfile -t scripts < <(git ls-files '*.sh' build.sh .ci/run)
+    shellcheck --severity=warning "${scripts[@]}"
+    mapfile -t sources < <(git ls-files '*.c' '*.h' '*.cpp' '*.hpp')
+    clang-format --dry-run -Werror "${sources[@]}"
+    echo "lint: ${#scripts[@]} scripts and ${#sources[@]} C and C++ files clean"
+    ;;
   package)
     packages+=("${package_packages[@]}")
     install_missing
@@ -151,7 +160,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | windows-x64 | fuzz | package" >&2
+    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | windows-x64 | fuzz | package | lint" >&2
     exit 2
     ;;
 esac

@@ -37,8 +37,9 @@ outputs() {
   local c
   for c in "${calls[@]}"; do
     printf '$ udf call %s\n' "$c"
-    eval "set -- $c"
-    "${udf[@]}" call "$@" 2>&1 || echo "(status $?)"
+    local -a args
+    eval "args=($c)"
+    "${udf[@]}" call "${args[@]}" 2>&1 || echo "(status $?)"
   done
   "${udf[@]}" demo | perl -pe '
     $d = $1 if /made in \$DEMO = (\S+)/;

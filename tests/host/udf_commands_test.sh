@@ -99,8 +99,8 @@ refuse "no field XX" dump "$t" --fields NAME,XX
 refuse "record 5 is out of range (the table has 4 records)" dump "$t" --record 5
 refuse "record 0 is out of range" memo "$t" NOTES --record 0
 refuse "nodbv.DBV: cannot open the memo file: File not found" memo "$tmp/nodbv.dbf" NOTES
-[ -z "$(ls -A "$tmp/o" | grep -v -e '^dates.csv$' -e '^memo.csv$')" ] ||
-  { label="bad input"; bad "left files behind: $(ls -A "$tmp/o")"; }
+left=$(find "$tmp/o" -mindepth 1 -maxdepth 1 ! -name dates.csv ! -name memo.csv -printf '%f ')
+[ -z "$left" ] || { label="bad input"; bad "left files behind: $left"; }
 
 # --- faults once found: status, one line on stderr saying what ----------
 python3 -c "print('? '+'dummy('*10000+')'*10000)" >"$tmp/deep.prg"
@@ -131,9 +131,10 @@ for f in "${faults[@]}"; do
   label="$args"
   # On Windows a drive letter the runtime does not map is the OS's own.
   [ "$os_drives" -eq 1 ] && [[ $says == *"not mapped"* ]] && continue
+  # The arguments are words split from one string.
+  # shellcheck disable=SC2086
   case $args in
     *"<"*) "${udf[@]}" ${args%%<*} <"${args#*<}" >"$tmp/out" 2>"$tmp/err" ;;
-    # shellcheck disable=SC2086
     *) "${udf[@]}" $args >"$tmp/out" 2>"$tmp/err" ;;
   esac
   status=$?

@@ -1,5 +1,6 @@
 # The checks the udf end-to-end scripts share; they set udf (the command
 # that runs udf), tmp (a scratch directory) and fail, then source this.
+# shellcheck shell=bash disable=SC2154,SC2034  # udf, tmp and fail are theirs
 
 # run ARGS...: status, and stdout and stderr in files.
 run() {
@@ -16,6 +17,7 @@ expect() {
   shift 2
   label="$*"
   run "$@"
+  # shellcheck disable=SC2059  # the expected text is a format, as documented
   printf "$want" >"$tmp/want"
   [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status; stderr: $(cat "$tmp/err")"
   cmp -s "$tmp/out" "$tmp/want" || bad "stdout differs:$(diff "$tmp/want" "$tmp/out" | sed 's/^/\n    /')"

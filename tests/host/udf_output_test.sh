@@ -43,14 +43,15 @@ fresh() {
 write_to() {
   local out=$1
   shift
-  # shellcheck disable=SC2086
-  "$udf" $* -o "$out" >"$tmp/stdout" 2>"$tmp/err"
+  local args
+  read -ra args <<<"$*"
+  "$udf" "${args[@]}" -o "$out" >"$tmp/stdout" 2>"$tmp/err"
   status=$?
 }
 # Only the names given are in the scratch directory: no temporary left.
 only() {
   local got want
-  got=$(ls -A "$tmp/d" | sort | tr '\n' ' ')
+  got=$(find "$tmp/d" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
   want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
   [ "$got" = "$want" ] || bad "the directory holds '$got', expected '$want'"
 }
@@ -202,6 +203,14 @@ PY
 cp "$tmp/t.dbv" "$tmp/big.dbv"
 # Job control, so that the background run does not start with SIGINT ignored.
 set -m
+# Whether process $1 has a file in the scratch directory open.
+has_output_open() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    [[ $(readlink "$fd" 2>/dev/null) == "$tmp/d/"* ]] && return 0
+  done
+  return 1
+}
 for sig in INT TERM HUP KILL; do
   label="memo --all ended by SIG$sig"
   fresh
@@ -209,10 +218,10 @@ for sig in INT TERM HUP KILL; do
   pid=$!
   # Until the output is open: a file of the process in the directory.
   for _ in $(seq 200); do
-    ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$tmp/d/" && break
+    has_output_open "$pid" && break
     sleep 0.02
   done
-  ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "$tmp/d/" || bad "the output never opened"
+  has_output_open "$pid" || bad "the output never opened"
   kill -"$sig" "$pid"
   wait "$pid"
   status=$?
@@ -220,7 +229,7 @@ for sig in INT TERM HUP KILL; do
   [ "$(cat "$tmp/d/old.txt")" = old ] || bad "the old output changed"
   if [ -n "$preload" ] && [ $sig = KILL ]; then
     # No handler runs: the named temporary stays (and shows it was used).
-    ls -A "$tmp/d" | grep -q '^\.old\.txt\.udf-' || bad "no named temporary file was used"
+    compgen -G "$tmp/d/.old.txt.udf-*" >/dev/null || bad "no named temporary file was used"
     rm -f "$tmp"/d/.old.txt.udf-*
   fi
   only old.txt

@@ -39,8 +39,10 @@ quiet 0 'NAME\r\nM\357\277\275ller\r\n' export "$fx/table_cp850.dbf" --fields NA
 quiet 0 'NAME\r\nM\201ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --raw
 run export "$fx/table_cp850.dbf" --encoding no-such-page
 label="export --encoding no-such-page"
-[ "$status" -eq 1 ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q "unknown to this system" "$tmp/err" ||
+if ! { [ "$status" -eq 1 ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
+  grep -q "unknown to this system" "$tmp/err"; }; then
   bad "status $status, stderr: $(cat "$tmp/err")"
+fi
 # -o writes the same bytes as standard output.
 run export "$fx/table_vfp.dbf" --format json --deleted all
 cp "$tmp/out" "$tmp/stdout.json"
