@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/table/stdio64.hpp"
+
 namespace udf::table {
 
 int64_t MemorySource::read_at(uint64_t offset, void* to, std::size_t n) {
@@ -16,30 +18,13 @@ int64_t MemorySource::read_at(uint64_t offset, void* to, std::size_t n) {
 
 StdioSource::StdioSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
 
-namespace {
-bool seek(std::FILE* f, int64_t at, int whence) {
-#if defined(_WIN32)
-  return _fseeki64(f, at, whence) == 0;
-#else
-  return fseeko(f, static_cast<off_t>(at), whence) == 0;
-#endif
-}
-int64_t tell(std::FILE* f) {
-#if defined(_WIN32)
-  return _ftelli64(f);
-#else
-  return ftello(f);
-#endif
-}
-}  // namespace
-
 int64_t StdioSource::size() {
-  if (!file_ || !seek(file_.get(), 0, SEEK_END)) return -1;
-  return tell(file_.get());
+  if (!file_ || !stdio64::seek(file_.get(), 0, SEEK_END)) return -1;
+  return stdio64::tell(file_.get());
 }
 
 int64_t StdioSource::read_at(uint64_t offset, void* to, std::size_t n) {
-  if (!file_ || !seek(file_.get(), static_cast<int64_t>(offset), SEEK_SET)) return -1;
+  if (!file_ || !stdio64::seek(file_.get(), static_cast<int64_t>(offset), SEEK_SET)) return -1;
   const std::size_t got = std::fread(to, 1, n, file_.get());
   if (got < n && std::ferror(file_.get()) != 0) return -1;
   return static_cast<int64_t>(got);
