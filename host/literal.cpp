@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/table/values.hpp"
+
 namespace udf::host {
 namespace {
 
@@ -185,14 +187,9 @@ std::string format_string(const RtUsual& v) {
     out += '"';
     return out;
   }
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out = "x\"";
-  for (uint32_t i = 0; i < v.v.s.len; ++i) {
-    const auto c = static_cast<unsigned char>(v.v.s.ptr[i]);
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out + "\"";
+  std::string hex;
+  udf::table::hex_text({v.v.s.ptr, v.v.s.len}, hex);
+  return "x\"" + hex + "\"";
 }
 
 std::string format_float(double d, int decimals) {

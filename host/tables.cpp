@@ -7,6 +7,7 @@
 
 #include "host/commands.hpp"
 #include "host/literal.hpp"
+#include "host/table/values.hpp"
 
 namespace udf::host {
 
@@ -172,17 +173,15 @@ void print_structure(std::FILE* out, std::string_view title) {
 namespace {
 
 std::string render_bytes(const char* p, uint32_t n, Bytes how) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
+  if (how == Bytes::Hex) {
+    udf::table::hex_text({p, n}, out);
+    return out;
+  }
   for (uint32_t i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
-    if (how == Bytes::Hex) {
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    } else {
-      if (i > 0) out += ' ';
-      for (int b = 7; b >= 0; --b) out += ((c >> b) & 1) != 0 ? '1' : '0';
-    }
+    if (i > 0) out += ' ';
+    for (int b = 7; b >= 0; --b) out += ((c >> b) & 1) != 0 ? '1' : '0';
   }
   return out;
 }
