@@ -77,10 +77,8 @@ bool resolve_fields(const std::vector<std::string>& names, std::vector<FieldInfo
 
 // The structure of the table in the current area, as `udf struct` shows it.
 void print_structure(std::FILE* out, std::string_view title);
-// The current record field by field: the values only, or with the raw
-// bytes as hex or bits beside them.
-enum class Bytes : uint8_t { None, Hex, Bits };
-void print_record(std::FILE* out, const std::vector<FieldInfo>& fields, Bytes bytes);
+// The current record field by field, as the shell's DISPLAY shows it.
+void print_record(std::FILE* out, const std::vector<FieldInfo>& fields);
 
 // An area as the user writes it: a number, or a letter or alias.
 RtUsual area_value(std::string_view s);

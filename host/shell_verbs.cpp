@@ -185,7 +185,7 @@ void run_display(ShellState& /*s*/, const Words& w) {
   if (w.size() > 1) {
     print_structure(stdout, udf::rt::as_string(path.ptr()));
   } else {
-    print_record(stdout, current_fields(), Bytes::None);
+    print_record(stdout, current_fields());
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include "host/commands.hpp"
 #include "host/literal.hpp"
-#include "host/table/values.hpp"
 
 namespace udf::host {
 
@@ -170,53 +169,16 @@ void print_structure(std::FILE* out, std::string_view title) {
   }
 }
 
-namespace {
-
-std::string render_bytes(const char* p, uint32_t n, Bytes how) {
-  std::string out;
-  if (how == Bytes::Hex) {
-    udf::table::hex_text({p, n}, out);
-    return out;
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (i > 0) out += ' ';
-    for (int b = 7; b >= 0; --b) out += ((c >> b) & 1) != 0 ? '1' : '0';
-  }
-  return out;
-}
-
-}  // namespace
-
-void print_record(std::FILE* out, const std::vector<FieldInfo>& fields, Bytes bytes) {
+void print_record(std::FILE* out, const std::vector<FieldInfo>& fields) {
   const uint32_t recno = RecNo();
   const uint32_t count = RecCount();
   std::fprintf(out, "Record %u of %u%s\n", recno, count, Deleted() != 0 ? "  (deleted)" : "");
-  std::vector<char> record(rt_record_bytes(nullptr, 0));
-  rt_record_bytes(record.data(), static_cast<uint32_t>(record.size()));
-
   std::size_t name_w = 0;
-  std::size_t bytes_w = 0;
-  std::vector<std::string> rendered;
+  for (const auto& f : fields) name_w = std::max(name_w, f.name.size());
   for (const auto& f : fields) {
-    name_w = std::max(name_w, f.name.size());
-    std::string r;
-    if (bytes != Bytes::None && f.offset + f.width <= record.size()) {
-      r = render_bytes(record.data() + f.offset, f.width, bytes);
-    }
-    bytes_w = std::max(bytes_w, r.size());
-    rendered.push_back(std::move(r));
-  }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const auto& f = fields[i];
     const Value v(FieldGet(f.pos));
     const std::string value = format_literal(v.get());
-    if (bytes == Bytes::None) {
-      std::fprintf(out, "  %-*s  %s\n", static_cast<int>(name_w), f.name.c_str(), value.c_str());
-    } else {
-      std::fprintf(out, "  %-*s  %c %3u  %-*s  %s\n", static_cast<int>(name_w), f.name.c_str(),
-                   f.type, f.width, static_cast<int>(bytes_w), rendered[i].c_str(), value.c_str());
-    }
+    std::fprintf(out, "  %-*s  %s\n", static_cast<int>(name_w), f.name.c_str(), value.c_str());
   }
 }
 
