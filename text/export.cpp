@@ -41,6 +41,25 @@ uint32_t packed_with_spare(const unsigned char* p) noexcept {
   return x >> 8;
 }
 
+// The export's input block and text, for `records` records at a time.
+struct Buffers {
+  std::unique_ptr<unsigned char[]> block;
+  std::unique_ptr<char[]> text;
+  std::size_t records = 0;
+};
+
+// Buffers for up to kBlockRecords records, or fewer where memory is short: a
+// long-running 32-bit host may hold no 4.6 MiB in one piece. None when not
+// even one record's fit.
+Buffers buffers_for(uint32_t records) noexcept {
+  for (std::size_t n = std::clamp<std::size_t>(records, 1, kBlockRecords); n > 0; n /= 2) {
+    Buffers b{std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[n * kRecordBytes]),
+              std::unique_ptr<char[]>(new (std::nothrow) char[n * kLineBytes]), n};
+    if (b.block && b.text) return b;
+  }
+  return {};
+}
+
 }  // namespace
 
 char* render_lines(const unsigned char* data, std::size_t available, std::size_t records,
@@ -97,11 +116,10 @@ ExportOutcome export_dates(const char* input, const char* output, uint32_t recor
   }
   outcome.input_opened = true;
 
-  const std::size_t block_records = std::min<std::size_t>(kBlockRecords, records);
-  const std::unique_ptr<unsigned char[]> block(
-      new (std::nothrow) unsigned char[block_records * kRecordBytes]);
-  const std::unique_ptr<char[]> text(new (std::nothrow) char[block_records * kLineBytes]);
-  if (!block || !text) return outcome;
+  const Buffers buffers = buffers_for(records);
+  if (buffers.records == 0) return outcome;
+  unsigned char* const block = buffers.block.get();
+  char* const text = buffers.text.get();
 
   const udf::rt::File out(FCreate(output, 0));
   if (!out.ok()) {
@@ -114,16 +132,16 @@ ExportOutcome export_dates(const char* input, const char* output, uint32_t recor
   int64_t at = kFirstDateOffset;
   bool at_end = false;
   for (uint32_t done = 0; done < records;) {
-    const std::size_t n = std::min<std::size_t>(block_records, records - done);
+    const std::size_t n = std::min<std::size_t>(buffers.records, records - done);
     const std::size_t wanted = n * kRecordBytes;
     std::size_t available = 0;
     if (!at_end) {
-      available = rt_read_at(in.get(), block.get(), static_cast<uint32_t>(wanted), at);
+      available = rt_read_at(in.get(), block, static_cast<uint32_t>(wanted), at);
       at_end = available < wanted;
     }
-    const char* end = render_lines(block.get(), available, n, buffer, text.get());
-    const auto length = static_cast<uint32_t>(end - text.get());
-    const uint32_t written = FWrite(out.get(), text.get(), length);
+    const char* end = render_lines(block, available, n, buffer, text);
+    const auto length = static_cast<uint32_t>(end - text);
+    const uint32_t written = FWrite(out.get(), text, length);
     if (written != length) {
       outcome.lines += written / kLineBytes;
       outcome.error = FError();

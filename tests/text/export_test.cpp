@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,6 +16,22 @@
 #include "tests/text/literal_export.hpp"
 #include "udf/runtime_test.h"
 #include "udf/udf.h"
+
+namespace {
+// The largest array that `new (std::nothrow)` gives: tests lower it to stand
+// for a host whose memory is short or split.
+std::size_t nothrow_array_limit = std::numeric_limits<std::size_t>::max();
+}  // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  if (size > nothrow_array_limit) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete[](void* p, const std::nothrow_t& /*tag*/) noexcept { ::operator delete[](p); }
 
 namespace {
 
@@ -107,6 +125,34 @@ TEST_F(DateExport, WritesTheExampleRecordAsOneLineOf34Bytes) {
   // Past the end, the second line repeats the third date of the first.
   EXPECT_EQ(testenv::read_file(dir_ / "out.txt"),
             line + "\"10320100\",\"10320100\",\"10320100\"\r\n");
+}
+
+TEST_F(DateExport, WorksInSmallerBlocksWhereMemoryIsShort) {
+  const uint32_t records = kBlockRecords + 900;
+  testenv::write_file(dir_ / "in.dbf", input(records_end(records)));
+  testenv::write_file(dir_ / "out.txt", "an earlier export");
+  ASSERT_TRUE(
+      reference::literal_export((dir_ / "in.dbf").c_str(), (dir_ / "ref.txt").c_str(), records));
+  struct Limit {
+    explicit Limit(std::size_t bytes) { nothrow_array_limit = bytes; }
+    Limit(const Limit&) = delete;
+    Limit& operator=(const Limit&) = delete;
+    ~Limit() { nothrow_array_limit = std::numeric_limits<std::size_t>::max(); }
+  };
+  {
+    const Limit limit(1000 * kRecordBytes);  // blocks of 512 records
+    const auto outcome = udf::text::export_dates("T:\\in.dbf", "T:\\out.txt", records);
+    EXPECT_EQ(outcome.lines, records);
+  }
+  EXPECT_EQ(testenv::read_file(dir_ / "out.txt"), testenv::read_file(dir_ / "ref.txt"));
+  {
+    const Limit limit(kRecordBytes - 1);  // not one record
+    const auto outcome = udf::text::export_dates("T:\\in.dbf", "T:\\out.txt", records);
+    EXPECT_TRUE(outcome.input_opened);
+    EXPECT_FALSE(outcome.output_created);
+    EXPECT_EQ(outcome.lines, 0u);
+  }
+  EXPECT_EQ(testenv::read_file(dir_ / "out.txt"), testenv::read_file(dir_ / "ref.txt"));
 }
 
 TEST_F(DateExport, MissingInputLeavesTheOutputAlone) {
