@@ -33,7 +33,7 @@ char* line(const unsigned char* d1, const unsigned char* d2, const unsigned char
 }
 
 // The number of the three bytes at p, read with the byte after them (which
-// must exist) in one load: the export spends most of its time here.
+// must exist) in one load: the hot path of the decoding.
 uint32_t packed_with_spare(const unsigned char* p) noexcept {
   uint32_t x = 0;
   std::memcpy(&x, p, sizeof x);
