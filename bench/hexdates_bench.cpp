@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dates/packed.hpp"
+#include "dbf/packed_date.hpp"
 #include "udf/udf.h"
 
 namespace {
@@ -190,7 +190,7 @@ void BM_PackedToText(benchmark::State& state) {
   uint32_t v = 0xBFA0EF;
   for ([[maybe_unused]] auto _ : state) {
     char out[8];
-    udf::dates::packed_to_text(v, out);
+    dbf::packed_to_text(v, out);
     benchmark::DoNotOptimize(out);
     v = (v + 0x9E3779U) & 0xFFFFFFU;
   }

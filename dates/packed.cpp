@@ -6,17 +6,6 @@
 namespace udf::dates {
 namespace {
 
-constexpr auto kPairs = [] {
-  std::array<std::array<char, 2>, 100> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    t[i] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
-  }
-  return t;
-}();
-
-// Two digits of n, n below 100.
-inline void put2(char* out, uint32_t n) noexcept { std::memcpy(out, kPairs[n].data(), 2); }
-
 // Eight characters of a text, little-endian, so that all eight are classified
 // at once.
 inline uint64_t load8(const char* p) noexcept {
@@ -65,19 +54,6 @@ Date bits_to_date_any(std::string_view t) noexcept {
 
 }  // namespace
 
-std::size_t date_text(Date d, char out[kMaxDateText]) noexcept {
-  put2(out, (d.year / 100) % 100);
-  put2(out + 2, d.year % 100);
-  put2(out + 4, d.month % 100);
-  if (d.day < 100) {
-    put2(out + 6, d.day);
-    return 8;
-  }
-  out[6] = static_cast<char>('0' + (d.day / 100) % 10);
-  put2(out + 7, d.day % 100);
-  return 9;
-}
-
 Date bits_to_date(std::string_view bits) noexcept {
   if (bits.size() != 32) return bits_to_date_any(bits);
   // The common case, the 32 characters of a date whose first byte is set:
@@ -87,35 +63,6 @@ Date bits_to_date(std::string_view bits) noexcept {
   const bool flag_zero = p[15] == '0';
   const uint32_t low = (w >> 10) & (flag_zero ? 0x1FU : 0x3FU);
   return {((w >> 17) & 0x3FU) << 6 | low, ((w >> 8) & 3U) << 2 | ((w >> 5) & 3U), w & 0x1FU};
-}
-
-constexpr std::array<std::array<char, 4>, 8192> kYearTexts = [] {
-  std::array<std::array<char, 4>, 8192> t{};
-  for (uint32_t i = 0; i < t.size(); ++i) {
-    const uint32_t low = i & ((i & 0x40U) != 0 ? 0x3FU : 0x1FU);
-    const uint32_t year = ((i >> 7) & 0x3FU) << 6 | low;
-    t[i] = {kPairs[year / 100][0], kPairs[year / 100][1], kPairs[year % 100][0],
-            kPairs[year % 100][1]};
-  }
-  return t;
-}();
-
-constexpr std::array<std::array<char, 4>, 1024> kMonthDayTexts = [] {
-  std::array<std::array<char, 4>, 1024> t{};
-  for (uint32_t i = 0; i < t.size(); ++i) {
-    const uint32_t month = ((i >> 8) & 3U) << 2 | ((i >> 5) & 3U);
-    const uint32_t day = i & 0x1FU;
-    t[i] = {kPairs[month][0], kPairs[month][1], kPairs[day][0], kPairs[day][1]};
-  }
-  return t;
-}();
-
-void short_packed_to_text(uint32_t v, char out[8]) noexcept {
-  const Date d = decode_packed(v);
-  put2(out, d.year / 100);
-  put2(out + 2, d.year % 100);
-  put2(out + 4, d.month);
-  put2(out + 6, d.day);
 }
 
 std::size_t atad_text(int32_t yyyymmdd, char out[kMaxAtadText]) noexcept {

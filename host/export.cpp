@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "dates/packed.hpp"
+#include "dbf/packed_date.hpp"
 #include "host/date_texts.hpp"
 #include "host/output.hpp"
 
 namespace udf::host {
 namespace {
 
-class OutputSink : public table::Sink {
+class OutputSink : public dbf::Sink {
  public:
   explicit OutputSink(Output& out) : out_(out) {}
   bool write(std::string_view bytes) override { return out_.write(bytes); }
@@ -23,22 +23,22 @@ class OutputSink : public table::Sink {
 };
 
 // Resolves names to the header's fields, in the order given.
-bool fields_named(const std::vector<std::string>& names, const table::Header& h,
-                  std::vector<const table::Field*>& out, std::string& why) {
+bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
+                  std::vector<const dbf::Field*>& out, std::string& why) {
   std::vector<FieldInfo> infos;
   if (!resolve_fields(names, infos, why)) return false;
   for (const FieldInfo& f : infos) out.push_back(&h.fields[f.pos - 1]);
   return true;
 }
 
-bool contains(const std::vector<const table::Field*>& v, const table::Field* f) {
+bool contains(const std::vector<const dbf::Field*>& v, const dbf::Field* f) {
   return std::find(v.begin(), v.end(), f) != v.end();
 }
 
 // The library and what the date and memo columns ask of it: -1, or the
 // exit status after the message.
-int library_columns(Context& ctx, const std::vector<const table::Field*>& dates,
-                    const std::vector<const table::Field*>& memos, ColumnPlan& plan,
+int library_columns(Context& ctx, const std::vector<const dbf::Field*>& dates,
+                    const std::vector<const dbf::Field*>& memos, ColumnPlan& plan,
                     std::vector<std::string>& inputs) {
   if (dates.empty() && memos.empty()) return -1;
   if (!ctx.load_library()) return kExitBadInput;
@@ -51,44 +51,44 @@ int library_columns(Context& ctx, const std::vector<const table::Field*>& dates,
     plan.dates = std::make_unique<PackedDateTexts>(
         [&ctx](uint32_t v) { return library_date_text(ctx.session, v); });
   }
-  for (const table::Field* f : memos) {
+  for (const dbf::Field* f : memos) {
     plan.memos.push_back(std::make_unique<MemoReader>(ctx, f->name));
     if (const int status = plan.memos.back()->check(inputs); status >= 0) return status;
   }
   return -1;
 }
 
-table::Column::Compute packed_date_column(const table::Field& f, PackedDateTexts& texts) {
+dbf::Column::Compute packed_date_column(const dbf::Field& f, PackedDateTexts& texts) {
   const uint32_t at = f.offset;
   return [at, &texts](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
     uint8_t b[3] = {0, 0, 0};
     for (uint32_t i = 0; i < 3 && at + i < rec.size(); ++i) b[i] = rec[at + i];
-    const uint32_t v = udf::dates::packed_number(b);
+    const uint32_t v = dbf::packed_number(b);
     scratch.resize(8);
     if (!texts.text8(v, scratch.data())) scratch = texts.text(v);
-    return table::Value{table::Kind::Text, scratch};
+    return dbf::Value{dbf::Kind::Text, scratch};
   };
 }
 
 }  // namespace
 
-bool parse_format(std::string_view word, table::Format& out) {
+bool parse_format(std::string_view word, dbf::Format& out) {
   if (word == "csv")
-    out = table::Format::Csv;
+    out = dbf::Format::Csv;
   else if (word == "jsonl")
-    out = table::Format::JsonLines;
+    out = dbf::Format::JsonLines;
   else if (word == "json")
-    out = table::Format::Json;
+    out = dbf::Format::Json;
   else
     return false;
   return true;
 }
 
-std::optional<table::TextDecoder> text_decoder(const table::Header& h, const std::string& encoding,
-                                               bool raw, std::string& why) {
-  if (raw) return table::TextDecoder::raw();
-  const std::string name = table::table_code_page(h.language_driver, encoding);
-  auto d = table::TextDecoder::open(name);
+std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const std::string& encoding,
+                                             bool raw, std::string& why) {
+  if (raw) return dbf::TextDecoder::raw();
+  const std::string name = dbf::table_code_page(h.language_driver, encoding);
+  auto d = dbf::TextDecoder::open(name);
   if (!d) {
     why = "the code page " + name + " is unknown to this system's converter" +
           " (name another with --encoding, or keep the bytes with --raw)";
@@ -97,11 +97,11 @@ std::optional<table::TextDecoder> text_decoder(const table::Header& h, const std
 }
 
 int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
-                 const table::TextDecoder& decoder, ColumnPlan& plan,
+                 const dbf::TextDecoder& decoder, ColumnPlan& plan,
                  std::vector<std::string>& inputs) {
-  std::vector<const table::Field*> shown;
-  std::vector<const table::Field*> dates;
-  std::vector<const table::Field*> memos;
+  std::vector<const dbf::Field*> shown;
+  std::vector<const dbf::Field*> dates;
+  std::vector<const dbf::Field*> memos;
   std::string why;
   if (a.fields.empty()) {
     for (const auto& f : t.header.fields) shown.push_back(&f);
@@ -113,7 +113,7 @@ int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
     return bad_input(a.table, why);
   }
   for (const auto* list : {&dates, &memos}) {
-    for (const table::Field* f : *list) {
+    for (const dbf::Field* f : *list) {
       if (!contains(shown, f)) shown.push_back(f);
     }
   }
@@ -121,13 +121,13 @@ int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
     return status;
   }
   if (a.selection.recno) {
-    table::Column c;
+    dbf::Column c;
     c.name = "recno";
     c.recno = true;
     plan.columns.push_back(std::move(c));
   }
-  for (const table::Field* f : shown) {
-    table::Column c;
+  for (const dbf::Field* f : shown) {
+    dbf::Column c;
     decoder.append(f->name, c.name);
     const auto memo = std::find(memos.begin(), memos.end(), f);
     if (contains(dates, f)) {
@@ -135,7 +135,7 @@ int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
     } else if (memo != memos.end()) {
       MemoReader& reader = *plan.memos[static_cast<std::size_t>(memo - memos.begin())];
       c.compute = [&reader](uint32_t recno, std::span<const uint8_t>, std::string&) {
-        return table::Value{table::Kind::Text, reader.text(recno)};
+        return dbf::Value{dbf::Kind::Text, reader.text(recno)};
       };
     } else {
       c.field = f;
@@ -147,8 +147,8 @@ int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
 }
 
 int run_export(Context& ctx, const ExportArgs& a) {
-  table::Selection sel;
-  table::Format format{};
+  dbf::Selection sel;
+  dbf::Format format{};
   if (!selection_of(a.selection, sel) || !parse_format(a.format, format)) {
     return bad_input(a.table, "unknown --deleted or --format word");
   }
@@ -168,12 +168,12 @@ int run_export(Context& ctx, const ExportArgs& a) {
   if (why = out.open(inputs); !why.empty()) return bad_input(out.name(), why);
   warn_if_truncated(a.table, t);
   OutputSink sink(out);
-  table::RecordWriter writer(format, sink, *decoder, plan.names);
+  dbf::RecordWriter writer(format, sink, *decoder, plan.names);
   RuntimeSource source(t.handle);
   Progress progress("udf export", t.whole_records, 200000);
-  const table::ExportResult r =
-      table::export_records(source, t.header, t.whole_records, sel, plan.columns, writer,
-                            [&progress](uint32_t recno) { progress.update(recno); });
+  const dbf::ExportResult r =
+      dbf::export_records(source, t.header, t.whole_records, sel, plan.columns, writer,
+                          [&progress](uint32_t recno) { progress.update(recno); });
   if (!r.read_ok) return bad_input(a.table, "cannot read: " + errno_text(FError()));
   if (!r.write_ok || !out.commit()) return bad_input(out.name(), out.why());
   return kExitOk;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dbf/export.hpp"
 #include "host/commands.hpp"
 #include "host/date_texts.hpp"
 #include "host/memo_reader.hpp"
 #include "host/record_job.hpp"
-#include "host/table/export.hpp"
 #include "host/table_source.hpp"
 
 namespace udf::host {
@@ -32,18 +32,18 @@ struct ExportArgs {
 };
 
 // The parsed --format: false for a word that is none of them.
-bool parse_format(std::string_view word, table::Format& out);
+bool parse_format(std::string_view word, dbf::Format& out);
 
 // The decoder for the table's text, by --encoding, --raw or the table's
 // language driver; nullopt with `why` when the code page is unknown here.
-std::optional<table::TextDecoder> text_decoder(const table::Header& h, const std::string& encoding,
-                                               bool raw, std::string& why);
+std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const std::string& encoding,
+                                             bool raw, std::string& why);
 
 // The columns of an export: the fields named (all when none), a packed date
 // or memo column in place of each field so named, the record number first
 // when asked. `why` names an unknown field.
 struct ColumnPlan {
-  std::vector<table::Column> columns;
+  std::vector<dbf::Column> columns;
   std::vector<std::string> names;
   std::unique_ptr<PackedDateTexts> dates;  // what the date columns ask
   std::vector<std::unique_ptr<MemoReader>> memos;
@@ -51,7 +51,7 @@ struct ColumnPlan {
 // The library is loaded when dates or memos are asked for; each memo file
 // is added to `inputs`. -1, or the exit status after the message.
 int plan_columns(Context& ctx, const ExportArgs& a, const StreamTable& t,
-                 const table::TextDecoder& decoder, ColumnPlan& plan,
+                 const dbf::TextDecoder& decoder, ColumnPlan& plan,
                  std::vector<std::string>& inputs);
 
 int run_export(Context& ctx, const ExportArgs& a);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/table/values.hpp"
+#include "dbf/values.hpp"
 
 namespace udf::host {
 namespace {
@@ -188,7 +188,7 @@ std::string format_string(const RtUsual& v) {
     return out;
   }
   std::string hex;
-  udf::table::hex_text({v.v.s.ptr, v.v.s.len}, hex);
+  dbf::hex_text({v.v.s.ptr, v.v.s.len}, hex);
   return "x\"" + hex + "\"";
 }
 

@@ -94,7 +94,7 @@ bool Output::write(const void* bytes, std::size_t n) {
   }
   // Made on the first small write, and not cleared: writers that hand over
   // whole blocks never touch it, and each page touched costs a fault.
-  if (buffer_.data() == nullptr) buffer_ = table::Block(buffer_bytes_);
+  if (buffer_.data() == nullptr) buffer_ = dbf::Block(buffer_bytes_);
   std::memcpy(buffer_.data() + used_, bytes, n);
   used_ += n;
   return true;

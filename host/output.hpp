@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/block.hpp"
 #include "host/platform.hpp"
-#include "host/table/block.hpp"
 
 namespace udf::host {
 
@@ -50,8 +50,8 @@ class Output {
   bool flush();
   std::string path_;
   std::unique_ptr<platform::OutFile> file_;
-  table::Block buffer_;
-  std::size_t buffer_bytes_ = table::Block::preferred_bytes();
+  dbf::Block buffer_;
+  std::size_t buffer_bytes_ = dbf::Block::preferred_bytes();
   std::size_t used_ = 0;
   std::string why_;
 };

@@ -18,15 +18,15 @@ void append_csv_quoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-bool selection_of(const SelectionArgs& args, table::Selection& out) {
+bool selection_of(const SelectionArgs& args, dbf::Selection& out) {
   out.from = args.from;
   out.to = args.to;
   if (args.deleted == "skip") {
-    out.deleted = table::Deleted::Skip;
+    out.deleted = dbf::Deleted::Skip;
   } else if (args.deleted == "only") {
-    out.deleted = table::Deleted::Only;
+    out.deleted = dbf::Deleted::Only;
   } else if (args.deleted == "all") {
-    out.deleted = table::Deleted::All;
+    out.deleted = dbf::Deleted::All;
   } else {
     return false;
   }

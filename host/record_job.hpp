@@ -34,7 +34,7 @@ struct RecordJob {
 };
 
 // The records SelectionArgs name; false for an unknown --deleted word.
-bool selection_of(const SelectionArgs& args, table::Selection& out);
+bool selection_of(const SelectionArgs& args, dbf::Selection& out);
 
 // "udf: TABLE: cannot read: ..." for a read that failed mid-way; false.
 bool read_failed(std::string_view table);

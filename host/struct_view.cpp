@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "dbf/describe.hpp"
 #include "host/output.hpp"
 #include "host/record_job.hpp"
-#include "host/table/describe.hpp"
 #include "host/table_source.hpp"
 
 namespace udf::host {
@@ -16,25 +16,25 @@ int show_structure(Context& ctx, const std::string& path, bool json) {
   if (!ct.ok()) return bad_input(path, ct.why());
   StreamTable t;
   if (std::string why = stream_table(t); !why.empty()) return bad_input(path, why);
-  table::TableFacts f;
+  dbf::TableFacts f;
   f.path = path;
   f.header = t.header;
   f.file_size = t.file_size;
   const udf::rt::Value ansi(DbInfo(RT_DBI_ANSI));
   f.ansi = rt_as_logic(ansi.ptr()) != 0;
   RuntimeSource source(t.handle);
-  const bool read = table::for_each_record(source, t.header, t.whole_records,
-                                           {table::Deleted::Only, 1, UINT32_MAX},
-                                           [&f](uint32_t, auto) { return ++f.deleted > 0; });
+  const bool read =
+      dbf::for_each_record(source, t.header, t.whole_records, {dbf::Deleted::Only, 1, UINT32_MAX},
+                           [&f](uint32_t, auto) { return ++f.deleted > 0; });
   if (!read) return bad_input(path, "cannot read: " + errno_text(FError()));
-  f.memo_files = table::memo_files_beside(os_path(path));
+  f.memo_files = dbf::memo_files_beside(os_path(path));
   std::string text;
   if (json) {
-    auto names = table::TextDecoder::open(table::table_code_page(t.header.language_driver, {}));
-    if (!names) names = table::TextDecoder::raw();
-    text = table::describe_json(f, *names);
+    auto names = dbf::TextDecoder::open(dbf::table_code_page(t.header.language_driver, {}));
+    if (!names) names = dbf::TextDecoder::raw();
+    text = dbf::describe_json(f, *names);
   } else {
-    text = table::describe_text(f);
+    text = dbf::describe_text(f);
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
   return kExitOk;

@@ -33,9 +33,9 @@ std::string stream_table(StreamTable& out) {
   if (size < 0) return "cannot read: the file's size is unknown";
   out.file_size = static_cast<uint64_t>(size);
   RuntimeSource source(out.handle);
-  std::string why = table::read_header(source, out.file_size, out.header);
+  std::string why = dbf::read_header(source, out.file_size, out.header);
   if (!why.empty()) return "not a table: " + why;
-  out.whole_records = table::extent(out.header, out.file_size).whole_records;
+  out.whole_records = dbf::extent(out.header, out.file_size).whole_records;
   return {};
 }
 

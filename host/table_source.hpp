@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "host/table/header.hpp"
-#include "host/table/reader.hpp"
+#include "dbf/header.hpp"
+#include "dbf/reader.hpp"
 #include "udf/runtime.h"
 
 namespace udf::host {
 
-class RuntimeSource : public table::Source {
+class RuntimeSource : public dbf::Source {
  public:
   explicit RuntimeSource(RtHandle handle) : handle_(handle) {}
   int64_t read_at(uint64_t offset, void* to, std::size_t n) override;
@@ -22,7 +22,7 @@ class RuntimeSource : public table::Source {
 };
 
 struct StreamTable {
-  table::Header header;
+  dbf::Header header;
   uint64_t file_size = 0;
   uint32_t whole_records = 0;
   RtHandle handle = RT_BAD_HANDLE;

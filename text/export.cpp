@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "dates/packed.hpp"
+#include "dbf/packed_date.hpp"
 #include "runtime/rt.hpp"
 
 namespace udf::text {
@@ -20,15 +20,15 @@ constexpr char kLine[kLineBytes + 1] = "\"........\",\"........\",\"........\"\r
 // "D1","D2","D3" CR LF, from the dates' numbers.
 char* line(uint32_t d1, uint32_t d2, uint32_t d3, char* out) noexcept {
   std::memcpy(out, kLine, kLineBytes);
-  udf::dates::packed_to_text(d1, out + 1);
-  udf::dates::packed_to_text(d2, out + 12);
-  udf::dates::packed_to_text(d3, out + 23);
+  dbf::packed_to_text(d1, out + 1);
+  dbf::packed_to_text(d2, out + 12);
+  dbf::packed_to_text(d3, out + 23);
   return out + kLineBytes;
 }
 
 char* line(const unsigned char* d1, const unsigned char* d2, const unsigned char* d3,
            char* out) noexcept {
-  using udf::dates::packed_number;
+  using dbf::packed_number;
   return line(packed_number(d1), packed_number(d2), packed_number(d3), out);
 }
 

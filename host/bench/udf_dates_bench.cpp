@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dates/packed.hpp"
+#include "dbf/packed_date.hpp"
 #include "host/bench/floor.hpp"
 #include "host/dbf_writer.hpp"
 #include "host/output.hpp"
@@ -33,7 +33,7 @@ const udf::host::TempDir& dir() {
 }
 
 uint32_t packed_value(const std::string& s) {
-  return udf::dates::packed_number(reinterpret_cast<const unsigned char*>(s.data()));
+  return dbf::packed_number(reinterpret_cast<const unsigned char*>(s.data()));
 }
 
 // Writes the table once per shape; its path.

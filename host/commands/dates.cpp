@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dates/packed.hpp"
+#include "dbf/packed_date.hpp"
 #include "host/commands/command.hpp"
 #include "host/date_texts.hpp"
 #include "host/record_job.hpp"
@@ -64,7 +64,7 @@ class DateLines {
     }
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       const unsigned char* b = rec + fields_[f].offset;
-      const uint32_t v = udf::dates::packed_number(b);
+      const uint32_t v = dbf::packed_number(b);
       if (f > 0) *p_++ = ',';
       *p_++ = '"';
       if (texts_.text8(v, p_)) {
@@ -102,7 +102,7 @@ class DateLines {
   bool recno_;
   std::size_t line_max_;
   std::size_t size_;
-  table::Block text_;
+  dbf::Block text_;
   char* p_;
 };
 
@@ -124,15 +124,15 @@ bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, const Strea
     }
     out.write(line + "\r\n");
   }
-  table::Selection sel;
+  dbf::Selection sel;
   selection_of(a.selection, sel);
   PackedDateTexts texts([&](uint32_t v) { return library_date_text(ctx.session, v); });
   // As large as the output's own buffer, so that it writes the text as it is.
-  DateLines lines(texts, fields, out, table::Block::preferred_bytes(), a.selection.recno);
+  DateLines lines(texts, fields, out, dbf::Block::preferred_bytes(), a.selection.recno);
   Progress progress("udf dates", t.whole_records, 200000);
   RuntimeSource source(t.handle);
   bool ok = true;
-  const bool read = table::for_each_record(
+  const bool read = dbf::for_each_record(
       source, t.header, t.whole_records, sel,
       [&](uint32_t recno, std::span<const uint8_t> rec) {
         lines.line(recno, rec.data());

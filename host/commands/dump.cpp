@@ -5,7 +5,7 @@
 
 #include "host/commands/command.hpp"
 #include "host/export.hpp"
-#include "host/table/show.hpp"
+#include "host/views/show.hpp"
 
 namespace udf::host {
 namespace {
@@ -38,18 +38,17 @@ struct Args {
   bool raw = false;
 };
 
-bool show(const StreamTable& t, const table::Selection& sel,
-          const std::vector<const table::Field*>& fields, const table::TextDecoder& decoder,
+bool show(const StreamTable& t, const dbf::Selection& sel,
+          const std::vector<const dbf::Field*>& fields, const dbf::TextDecoder& decoder,
           const Args& a) {
-  const table::ShowOptions how{a.bits, a.full ? 0 : platform::stdout_columns()};
+  const ShowOptions how{a.bits, a.full ? 0 : platform::stdout_columns()};
   Progress progress("udf dump", t.whole_records,
                     platform::stdout_columns() > 0 ? UINT64_MAX : 20000);
   RuntimeSource source(t.handle);
   bool first = true;
-  const bool read = table::for_each_record(
+  const bool read = dbf::for_each_record(
       source, t.header, t.whole_records, sel, [&](uint32_t recno, std::span<const uint8_t> rec) {
-        const std::string text =
-            table::show_record(rec, recno, t.whole_records, fields, decoder, how);
+        const std::string text = show_record(rec, recno, t.whole_records, fields, decoder, how);
         if (!first) std::fputc('\n', stdout);
         first = false;
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -65,7 +64,7 @@ int run(Context& ctx, const Args& a) {
   if (!ct.ok()) return bad_input(a.table, ct.why());
   StreamTable t;
   if (std::string why = stream_table(t); !why.empty()) return bad_input(a.table, why);
-  std::vector<const table::Field*> fields;
+  std::vector<const dbf::Field*> fields;
   std::vector<FieldInfo> infos = current_fields();
   if (std::string why; !a.fields.empty() && !resolve_fields(a.fields, infos, why)) {
     return bad_input(a.table, why);
@@ -75,7 +74,7 @@ int run(Context& ctx, const Args& a) {
   std::string why;
   const auto decoder = text_decoder(t.header, a.encoding, a.raw, why);
   if (!decoder) return bad_input(a.table, why);
-  table::Selection sel;
+  dbf::Selection sel;
   if (a.all) {
     selection_of(a.selection, sel);
   } else {

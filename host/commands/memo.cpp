@@ -49,21 +49,21 @@ int check_memo(const Args& a, std::vector<std::string>& inputs, uint32_t& record
 bool write_memos(const Args& a, uint32_t record, const StreamTable& t, MemoReader& memos,
                  Output& out) {
   if (!a.all) return out.write(memos.text(record));
-  table::Selection sel;
+  dbf::Selection sel;
   selection_of(a.selection, sel);
   Progress progress("udf memo", t.whole_records, 20000);
   RuntimeSource source(t.handle);
   std::string line;
   bool ok = true;
-  const bool read = table::for_each_record(source, t.header, t.whole_records, sel,
-                                           [&](uint32_t recno, std::span<const uint8_t>) {
-                                             line = std::to_string(recno) + ",";
-                                             append_csv_quoted(line, memos.text(recno));
-                                             line += "\r\n";
-                                             ok = out.write(line);
-                                             progress.update(recno);
-                                             return ok;
-                                           });
+  const bool read = dbf::for_each_record(source, t.header, t.whole_records, sel,
+                                         [&](uint32_t recno, std::span<const uint8_t>) {
+                                           line = std::to_string(recno) + ",";
+                                           append_csv_quoted(line, memos.text(recno));
+                                           line += "\r\n";
+                                           ok = out.write(line);
+                                           progress.update(recno);
+                                           return ok;
+                                         });
   return read ? ok : read_failed(a.table);
 }
 

@@ -67,7 +67,7 @@ class Corrupt : public testing::Test {
       at += rt_as_long(rt_array_at(rt_array_at(fields.ptr(), i), 3));
     const std::string b = bytes_at(file, at, 3);
     return reference::bit_string_date(
-        udf::dates::packed_number(reinterpret_cast<const unsigned char*>(b.data())));
+        dbf::packed_number(reinterpret_cast<const unsigned char*>(b.data())));
   }
 
   // Opens the corrupted table: refused with an error raised, or read whole.

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dates/packed.hpp"
+#include "dbf/packed_date.hpp"
 #include "runtime/rt.hpp"
 #include "udf/udf.h"
 
@@ -38,7 +38,7 @@ inline bool literal_export(const char* input, const char* output, uint32_t recor
     std::string line;
     for (int column = 0; column < 3; ++column) {
       [[maybe_unused]] const ssize_t got = ::read(in, buffer, 3);
-      const uint32_t packed = udf::dates::packed_number(buffer);
+      const uint32_t packed = dbf::packed_number(buffer);
       line += '"';
       line += bit_string_date(packed);
       line += column < 2 ? "\"," : "\"\r\n";

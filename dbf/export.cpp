@@ -1,0 +1,34 @@
+#include "dbf/export.hpp"
+
+#include "dbf/codepage.hpp"
+
+namespace dbf {
+
+ExportResult export_records(Source& source, const Header& header, uint32_t whole_records,
+                            const Selection& selection, const std::vector<Column>& columns,
+                            RecordWriter& writer, const std::function<void(uint32_t)>& progress) {
+  ExportResult result;
+  result.read_ok = for_each_record(source, header, whole_records, selection,
+                                   [&](uint32_t recno, std::span<const uint8_t> record) {
+                                     writer.record(columns, recno, record);
+                                     ++result.records;
+                                     if (progress && (recno & 0xFFFF) == 0) progress(recno);
+                                     return true;
+                                   });
+  result.write_ok = writer.finish();
+  return result;
+}
+
+std::vector<Column> field_columns(const Header& header, const TextDecoder& names) {
+  std::vector<Column> out;
+  out.reserve(header.fields.size());
+  for (const Field& f : header.fields) {
+    Column c;
+    names.append(f.name, c.name);
+    c.field = &f;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace dbf

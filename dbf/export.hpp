@@ -1,0 +1,34 @@
+// A table's records out as text: the selected records, the chosen columns,
+// one writer. The one loop under every whole-table export.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dbf/codepage.hpp"
+#include "dbf/reader.hpp"
+#include "dbf/values.hpp"
+#include "dbf/writer.hpp"
+
+namespace dbf {
+
+struct ExportResult {
+  bool read_ok = true;
+  bool write_ok = true;
+  uint64_t records = 0;  // written
+};
+
+// Writes the selected records through `writer` and finishes it. `progress`,
+// when set, hears the number of the record reached now and then.
+ExportResult export_records(Source& source, const Header& header, uint32_t whole_records,
+                            const Selection& selection, const std::vector<Column>& columns,
+                            RecordWriter& writer,
+                            const std::function<void(uint32_t)>& progress = {});
+
+// One column per field of the header, in order.
+std::vector<Column> field_columns(const Header& header, const TextDecoder& names);
+
+}  // namespace dbf

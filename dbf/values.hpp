@@ -1,0 +1,74 @@
+// A field's value as a pure function of its bytes, by the field's type:
+//   C, V   text, trailing blanks and NULs removed     "Ada   " -> Ada
+//   N, F   a number, as written but in JSON's form    " +.50" -> 0.50, "  " -> null
+//   D      an ISO date                                "20240315" -> 2024-03-15
+//   L      true or false                              "T" -> true, "?" -> null
+//   I, +   a 32-bit integer                           01 00 00 00 -> 1
+//   B, O   a double (B only when 8 bytes wide)        00..F0 3F -> 1
+//   Y      currency, four decimals                    10 27 00.. -> 1.0000
+//   T, @   date and time (Julian day, milliseconds)   -> 2024-03-15T10:20:30.250
+//   other  the bytes as hex                           M "      1" -> 20202020...
+// Bytes that do not read as their type come back as text, so nothing is lost.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dbf/header.hpp"
+
+namespace dbf {
+
+enum class Kind : uint8_t {
+  Null,
+  Text,     // bytes in the table's code page
+  Number,   // a JSON number
+  Boolean,  // "true" or "false"
+  Date,     // ISO text
+  DateTime,
+  Hex,  // upper-case digits
+};
+
+struct Value {
+  Kind kind = Kind::Null;
+  std::string_view text;  // into the record's bytes or the scratch string
+};
+
+// Decodes one field of a record (`record` starts with the deletion flag).
+// `scratch` holds what the value is built in; the value lives until the
+// next call with the same scratch.
+Value decode(const Field& field, std::span<const uint8_t> record, std::string& scratch);
+
+// Pieces of the above, for the commands that show one kind alone.
+// The bytes of x that are neither blank nor NUL, as their high bits (exact,
+// no carries): clearing bit 5 leaves zero just those two.
+constexpr uint64_t kept_bytes(uint64_t x) noexcept {
+  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kBit5 = 0x2020202020202020ULL;
+  const uint64_t y = x & ~kBit5;
+  return (((y & kLows) + kLows) | y) & ~kLows;
+}
+static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+inline std::string_view trim_text(std::string_view b) noexcept {
+  // Eight bytes a step from the end: the last that is neither blank nor NUL.
+  while (b.size() >= 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, b.data() + b.size() - 8, 8);
+    const uint64_t kept = kept_bytes(x);
+    if (kept != 0)
+      return b.substr(0, b.size() - 8 + static_cast<std::size_t>(std::bit_width(kept)) / 8);
+    b.remove_suffix(8);
+  }
+  while (!b.empty() && (b.back() == ' ' || b.back() == '\0')) b.remove_suffix(1);
+  return b;
+}
+bool number_text(std::string_view bytes, std::string& out);
+bool iso_date(std::string_view bytes, std::string& out);
+bool julian_date_time(uint32_t day, uint32_t msec, std::string& out);
+void currency_text(int64_t units, std::string& out);
+void hex_text(std::string_view bytes, std::string& out);
+
+}  // namespace dbf

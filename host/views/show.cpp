@@ -1,0 +1,95 @@
+#include "host/views/show.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dbf/reader.hpp"
+#include "dbf/writer.hpp"
+
+namespace udf::host {
+namespace {
+
+// Columns a UTF-8 text takes: one per character (continuation bytes take none).
+std::size_t columns(std::string_view s) {
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+void pad(std::string& out, std::string_view s, std::size_t width) {
+  out += s;
+  out.append(width > columns(s) ? width - columns(s) : 0, ' ');
+}
+
+}  // namespace
+
+std::string shown_value(const dbf::Value& v, const dbf::TextDecoder& decoder) {
+  std::string out;
+  switch (v.kind) {
+    case dbf::Kind::Null:
+      return "NIL";
+    case dbf::Kind::Text: {
+      std::string utf8;
+      decoder.append(v.text, utf8);
+      dbf::append_json_string(utf8, out);
+      return out;
+    }
+    case dbf::Kind::Hex:
+      return "x\"" + std::string(v.text) + "\"";
+    default:
+      return std::string(v.text);
+  }
+}
+
+std::string shown_bytes(std::span<const uint8_t> bytes, bool bits) {
+  std::string out;
+  if (!bits) {
+    dbf::hex_text({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, out);
+    return out;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out += ' ';
+    for (int b = 7; b >= 0; --b) out += ((bytes[i] >> b) & 1) != 0 ? '1' : '0';
+  }
+  return out;
+}
+
+std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_t count,
+                        const std::vector<const dbf::Field*>& fields,
+                        const dbf::TextDecoder& decoder, const ShowOptions& options) {
+  std::string out = "Record " + std::to_string(recno) + " of " + std::to_string(count) +
+                    (dbf::is_deleted(record) ? "  (deleted)\n" : "\n");
+  std::vector<std::string> values;
+  std::size_t name_w = 0;
+  std::size_t value_w = 0;
+  std::string scratch;
+  for (const dbf::Field* f : fields) {
+    values.push_back(shown_value(dbf::decode(*f, record, scratch), decoder));
+    name_w = std::max(name_w, f->name.size());
+    value_w = std::max(value_w, columns(values.back()));
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const dbf::Field& f = *fields[i];
+    std::string row = "  ";
+    pad(row, f.name, name_w);
+    char meta[16];
+    std::snprintf(meta, sizeof meta, "  %c %3u  ", f.type, f.width);
+    row += meta;
+    pad(row, values[i], value_w);
+    row += "  ";
+    const auto bytes = std::size_t{f.offset} + f.width <= record.size()
+                           ? record.subspan(f.offset, f.width)
+                           : std::span<const uint8_t>{};
+    std::string b = shown_bytes(bytes, options.bits);
+    const std::size_t used = columns(row);
+    if (options.width > 0 && used + b.size() > options.width) {
+      const std::size_t room = options.width > used + 3 ? options.width - used - 3 : 0;
+      b = b.substr(0, std::max<std::size_t>(room, 8)) + "...";
+    }
+    out += row + b;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace udf::host

@@ -1,0 +1,36 @@
+// One record as `udf dump` shows it: per field its name, type and width,
+// the value (text decoded from the code page, in double quotes with JSON's
+// escapes), then the raw bytes as hex or bits, cut to the line width.
+//
+//   Record 3 of 4  (deleted)
+//     NAME  C   8  "Say \"hi\""   5361792022686922
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dbf/codepage.hpp"
+#include "dbf/header.hpp"
+#include "dbf/values.hpp"
+
+namespace udf::host {
+
+struct ShowOptions {
+  bool bits = false;      // bytes as bits rather than hex
+  std::size_t width = 0;  // cut each line's bytes to this many columns; 0: never
+};
+
+// The value as dump shows it: text quoted and escaped, null as NIL, the rest
+// as written.
+std::string shown_value(const dbf::Value& v, const dbf::TextDecoder& decoder);
+
+// Bytes as upper-case hex, or as groups of eight bits.
+std::string shown_bytes(std::span<const uint8_t> bytes, bool bits);
+
+std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_t count,
+                        const std::vector<const dbf::Field*>& fields,
+                        const dbf::TextDecoder& decoder, const ShowOptions& options);
+
+}  // namespace udf::host

@@ -1,0 +1,259 @@
+// Code pages through the system's converter, and the writers' text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dbf/codepage.hpp"
+#include "dbf/writer.hpp"
+
+namespace {
+
+using namespace dbf;
+
+std::string decoded(const TextDecoder& d, std::string_view bytes) {
+  std::string out;
+  d.append(bytes, out);
+  return out;
+}
+
+TEST(TableCodePages, DecodeThroughTheSystemConverter) {
+  struct Case {
+    const char* code_page;
+    std::string bytes;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"437", "caf\x82 \xE1", "café ß"},
+      {"cp850", "M\x81ller \x92r\x9Bsk", "Müller Ærøsk"},
+      {"852", "\xA5\xE4", "ąń"},
+      {"865", "\x9B\x9D", "øØ"},
+      {"866", "\x8F\xE0\xA8", "При"},
+      {"1250", "\xB9\x9C", "ąś"},
+      {"windows-1251", "\xCF\xF0\xE8", "При"},
+      {"1252", "\x80 \xE9\"", "€ é\""},
+      {"1252", "a\x81z\x8F\x90\x9D",
+       "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // bytes 1252 lacks
+      {"1250", "\x81\x83", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"latin1", "\x81", "\xC2\x81"},  // a C1 control in ISO 8859
+      {"mac_roman", "\x8E\xA5", "é•"},
+      {"mac_cyrillic", "\x8F", "П"},
+      {"iso-8859-2", "\xB1", "ą"},
+      {"latin1", "\xE9", "é"},
+      {"932", "\x83\x65\x83\x58\x83\x67", "テスト"},  // two bytes a character
+      {"932", "a\x83", "a\xEF\xBF\xBD"},              // cut inside one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    const auto d = TextDecoder::open(c.code_page);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
+  }
+  EXPECT_FALSE(TextDecoder::open("no-such-code-page").has_value());
+  EXPECT_EQ(decoded(TextDecoder::raw(), "\x82\xFF"), "\x82\xFF");
+}
+
+TEST(TableCodePages, NamesAndDrivers) {
+  const std::pair<const char*, uint32_t> names[] = {{"850", 850},
+                                                    {"CP1252", 1252},
+                                                    {"windows-1251", 1251},
+                                                    {"IBM437", 437},
+                                                    {"mac_roman", 10000},
+                                                    {"Macintosh", 10000},
+                                                    {"ISO-8859-2", 28592},
+                                                    {"latin1", 28591},
+                                                    {"utf-8", 65001},
+                                                    {"nonsense", 0},
+                                                    {"cp", 0},
+                                                    {"iso-8859-99", 0}};
+  for (const auto& [name, number] : names) EXPECT_EQ(code_page_number(name), number) << name;
+  const std::pair<uint8_t, uint16_t> drivers[] = {
+      {0x00, 0},     {0x01, 437},   {0x02, 850}, {0x03, 1252}, {0x57, 1252}, {0x26, 866},
+      {0x64, 852},   {0x65, 866},   {0x66, 865}, {0xC8, 1250}, {0xC9, 1251}, {0x04, 10000},
+      {0x96, 10007}, {0x97, 10029}, {0x13, 932}, {0xFF, 0}};
+  for (const auto& [byte, cp] : drivers)
+    EXPECT_EQ(language_driver(byte).code_page, cp) << int{byte};
+  EXPECT_EQ(language_driver(0x57).name, "ANSI");
+}
+
+// Columns: a text, a number, a boolean, a date, a null.
+void write_rows(RecordWriter& w) {
+  const std::vector<std::vector<Value>> rows = {
+      {{Kind::Text, "plain"},
+       {Kind::Number, "-1.5"},
+       {Kind::Boolean, "true"},
+       {Kind::Date, "2024-03-15"},
+       {}},
+      {{Kind::Text, "a,b \"q\"\r\n\t\x01\\"},
+       {Kind::Number, "0"},
+       {Kind::Boolean, "false"},
+       {Kind::Hex, "00FF"},
+       {Kind::DateTime, "2024-03-15T10:20:30"}},
+  };
+  for (const auto& row : rows) {
+    w.begin_record();
+    for (const Value& v : row) w.value(v);
+    w.end_record();
+  }
+}
+
+TEST(TableWriters, EachFormat) {
+  const std::vector<std::string> names = {"NAME", "N", "OK", "D\"X", "E"};
+  struct Case {
+    Format format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Format::Csv,
+       "NAME,N,OK,\"D\"\"X\",E\r\n"
+       "plain,-1.5,true,2024-03-15,\r\n"
+       "\"a,b \"\"q\"\"\r\n\t\x01\\\",0,false,00FF,2024-03-15T10:20:30\r\n"},
+      {Format::JsonLines,
+       "{\"NAME\":\"plain\",\"N\":-1.5,\"OK\":true,\"D\\\"X\":\"2024-03-15\",\"E\":null}\n"
+       "{\"NAME\":\"a,b \\\"q\\\"\\r\\n\\t\\u0001\\\\\",\"N\":0,\"OK\":false,\"D\\\"X\":\"00FF\","
+       "\"E\":\"2024-03-15T10:20:30\"}\n"},
+      {Format::Json,
+       "[\n{\"NAME\":\"plain\",\"N\":-1.5,\"OK\":true,\"D\\\"X\":\"2024-03-15\",\"E\":null},\n"
+       "{\"NAME\":\"a,b \\\"q\\\"\\r\\n\\t\\u0001\\\\\",\"N\":0,\"OK\":false,\"D\\\"X\":\"00FF\","
+       "\"E\":\"2024-03-15T10:20:30\"}\n]\n"},
+  };
+  const TextDecoder raw = TextDecoder::raw();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    StringSink sink;
+    RecordWriter w(c.format, sink, raw, names);
+    write_rows(w);
+    EXPECT_TRUE(w.finish());
+    EXPECT_EQ(sink.text, c.text);
+  }
+}
+
+TEST(TableWriters, NoRecordsAndCodePageText) {
+  const auto cp850 = TextDecoder::open("850");
+  ASSERT_TRUE(cp850.has_value());
+  const std::pair<Format, const char*> empty[] = {
+      {Format::Csv, "A\r\n"}, {Format::JsonLines, ""}, {Format::Json, "[]\n"}};
+  for (const auto& [format, text] : empty) {
+    StringSink sink;
+    RecordWriter w(format, sink, *cp850, {"A"});
+    EXPECT_TRUE(w.finish());
+    EXPECT_EQ(sink.text, text);
+  }
+  StringSink sink;
+  RecordWriter w(Format::JsonLines, sink, *cp850, {"A"});
+  w.begin_record();
+  w.value({Kind::Text, "M\x81ller"});
+  w.end_record();
+  EXPECT_TRUE(w.finish());
+  EXPECT_EQ(sink.text, "{\"A\":\"Müller\"}\n");
+}
+
+class FailingSink : public Sink {
+ public:
+  bool write(std::string_view) override {
+    ++calls;
+    return false;
+  }
+  int calls = 0;
+};
+
+TEST(TableWriters, AFailedWriteIsReported) {
+  FailingSink sink;
+  const TextDecoder raw = TextDecoder::raw();
+  RecordWriter w(Format::Csv, sink, raw, {"A"});
+  const std::string big(1 << 16, 'x');
+  for (int i = 0; i < 40; ++i) {  // past the writer's buffer
+    w.begin_record();
+    w.value({Kind::Text, big});
+    w.end_record();
+  }
+  EXPECT_FALSE(w.finish());
+  EXPECT_EQ(sink.calls, 1);  // nothing more is tried once a write failed
+}
+
+// The bytes' text as the slow path makes it: trimmed byte by byte, decoded
+// whole, then quoted or escaped.
+std::string reference(const TextDecoder& d, Format format, std::string_view bytes) {
+  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
+  std::string text;
+  std::string out;
+  d.append(bytes, text);
+  if (format == Format::Csv) {
+    append_csv_field(text, out);
+  } else {
+    append_json_string(text, out);
+  }
+  return out;
+}
+
+// Text fields written a word at a time must read as the slow path writes
+// them, whatever byte lands where: on a word's edge, in the overlapping
+// last word, in the trailing blanks.
+TEST(TableWriters, TextFieldsAtWordEdges) {
+  const Field one{"A", 'C', 21, 0, 1};
+  const Field two{"B", 'C', 3, 0, 22};
+  const std::vector<Column> columns = {{"A", &one, false, {}}, {"B", &two, false, {}}};
+  std::vector<std::string> texts;
+  for (const char* lead : {"", "\x81", "\xE9\xE9", "M\x81ller, \"x\""}) {
+    for (std::size_t at = 0; at < 18; ++at) {
+      for (const char c : std::string_view(",\"\r\n\\\t \0\x81\xE9\x7F", 11)) {
+        std::string s = std::string(lead) + std::string(18, 'a');
+        s[at] = c;
+        texts.push_back(s.substr(0, 18) + std::string(at % 4, at % 2 != 0 ? ' ' : '\0'));
+      }
+    }
+  }
+  texts.insert(texts.end(), {"", "       ", "abcdefgh", "abcdefghi", "abcdefghijklmnop"});
+  for (const char* cp : {"1252", "850", "932"}) {
+    const auto d = TextDecoder::open(cp);
+    ASSERT_TRUE(d.has_value()) << cp;
+    for (const Format format : {Format::Csv, Format::JsonLines}) {
+      StringSink sink;
+      std::string expected = format == Format::Csv ? "A,B\r\n" : "";
+      RecordWriter w(format, sink, *d, {"A", "B"});
+      for (const std::string& t : texts) {
+        const std::string b3 = (t + std::string(3, ' ')).substr(0, 3);
+        std::string record = " ";
+        record.append(t).append(21 - t.size(), ' ').append(b3);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
+        w.record(columns, 1, {bytes, record.size()});
+        const std::string a = reference(*d, format, record.substr(1, 21));
+        const std::string b = reference(*d, format, record.substr(22, 3));
+        if (format == Format::Csv) {
+          expected.append(a).append(",").append(b).append("\r\n");
+        } else {
+          expected.append("{\"A\":").append(a).append(",\"B\":").append(b).append("}\n");
+        }
+      }
+      EXPECT_TRUE(w.finish());
+      EXPECT_EQ(sink.text, expected) << cp << " " << static_cast<int>(format);
+    }
+  }
+}
+
+// Known texts, so the reference above is not the only judge; and a code
+// page of two-byte characters never goes a byte at a time.
+TEST(TableWriters, TextFieldsKnownTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1252", "caf\xE9 \"x\",y  "},  // -> "café ""x"",y"
+      {"1252", "abcdefgh\xE9   "},
+      {"932", "\x82\xA0\x82\xA2,a     "},
+  };
+  const char* expected[] = {"A\r\n\"caf\xC3\xA9 \"\"x\"\",y\"\r\n", "A\r\nabcdefgh\xC3\xA9\r\n",
+                            "A\r\n\"\xE3\x81\x82\xE3\x81\x84,a\"\r\n"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto d = TextDecoder::open(cases[i].first);
+    ASSERT_TRUE(d.has_value());
+    const std::string record = std::string(" ") + cases[i].second;
+    const Field f{"A", 'C', static_cast<uint32_t>(record.size() - 1), 0, 1};
+    const std::vector<Column> columns = {{"A", &f, false, {}}};
+    StringSink sink;
+    RecordWriter w(Format::Csv, sink, *d, {"A"});
+    w.record(columns, 1, {reinterpret_cast<const uint8_t*>(record.data()), record.size()});
+    EXPECT_TRUE(w.finish());
+    EXPECT_EQ(sink.text, expected[i]) << i;
+  }
+}
+
+}  // namespace

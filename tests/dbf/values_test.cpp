@@ -1,0 +1,135 @@
+// Field values as pure functions of their bytes, type by type.
+#include "dbf/values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dbf;
+
+std::string le(uint64_t v, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string dbl(double d) {
+  uint64_t v = 0;
+  std::memcpy(&v, &d, sizeof v);
+  return le(v, 8);
+}
+// Julian day of 2024-03-15 is 2460385.
+std::string stamp(uint32_t day, uint32_t msec) { return le(day, 4) + le(msec, 4); }
+
+TEST(TableValues, EachTypeAsDbfreadReadsIt) {
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
+    char type;
+    std::string bytes;
+    Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {'C', "Ada   ", Kind::Text, "Ada"},
+      {'C', std::string("x\0\0 ", 4), Kind::Text, "x"},
+      {'C', "  ", Kind::Text, ""},
+      {'V', "v ", Kind::Text, "v"},
+      {'N', "   42", Kind::Number, "42"},
+      {'N', "  -7.50", Kind::Number, "-7.50"},
+      {'N', " +.5", Kind::Number, "0.5"},
+      {'N', "-.25", Kind::Number, "-0.25"},
+      {'N', "007", Kind::Number, "7"},
+      {'N', "5.", Kind::Number, "5"},
+      {'N', "1,5", Kind::Number, "1.5"},
+      {'N', "1.5E+3", Kind::Number, "1.5e+3"},
+      {'N', "12345678901234567890", Kind::Number, "12345678901234567890"},
+      {'N', "     ", Kind::Null, ""},
+      {'N', "*****", Kind::Null, ""},
+      {'N', " 1 2 ", Kind::Text, "1 2"},
+      {'N', " - ", Kind::Text, "-"},
+      {'F', " 3.25", Kind::Number, "3.25"},
+      {'D', "20240315", Kind::Date, "2024-03-15"},
+      {'D', "20000229", Kind::Date, "2000-02-29"},
+      {'D', "        ", Kind::Null, ""},
+      {'D', "00000000", Kind::Null, ""},
+      {'D', "19000229", Kind::Text, "19000229"},
+      {'D', "2024-3-1", Kind::Text, "2024-3-1"},
+      {'L', "T", Kind::Boolean, "true"},
+      {'L', "y", Kind::Boolean, "true"},
+      {'L', "F", Kind::Boolean, "false"},
+      {'L', "n", Kind::Boolean, "false"},
+      {'L', "?", Kind::Null, ""},
+      {'L', " ", Kind::Null, ""},
+      {'L', "X", Kind::Text, "X"},
+      {'I', le(1, 4), Kind::Number, "1"},
+      {'I', le(0xFFFFFFFF, 4), Kind::Number, "-1"},
+      {'I', le(0x80000000, 4), Kind::Number, "-2147483648"},
+      {'+', le(7, 4), Kind::Number, "7"},
+      {'B', dbl(1.0), Kind::Number, "1"},
+      {'B', dbl(-0.125), Kind::Number, "-0.125"},
+      {'O', dbl(1e300), Kind::Number, "1e+300"},
+      {'B', "0000000001", Kind::Hex, "30303030303030303031"},  // dBASE IV: a memo block
+      {'Y', le(12345678, 8), Kind::Number, "1234.5678"},
+      {'Y', le(static_cast<uint64_t>(-1), 8), Kind::Number, "-0.0001"},
+      {'Y', le(0x8000000000000000ULL, 8), Kind::Number, "-922337203685477.5808"},
+      {'Y', le(0, 8), Kind::Number, "0.0000"},
+      {'T', stamp(2460385, 37230250), Kind::DateTime, "2024-03-15T10:20:30.250"},
+      {'T', stamp(2460385, 0), Kind::DateTime, "2024-03-15T00:00:00"},
+      {'T', stamp(2460385, 86400000), Kind::DateTime, "2024-03-16T00:00:00"},
+      {'T', stamp(1721426, 0), Kind::DateTime, "0001-01-01T00:00:00"},
+      {'@', stamp(2440588, 1000), Kind::DateTime, "1970-01-01T00:00:01"},
+      {'T', stamp(0, 2), Kind::Null, ""},
+      {'T', "        ", Kind::Null, ""},
+      {'T', stamp(1, 0), Kind::Hex, "0100000000000000"},
+      {'M', "        12", Kind::Hex, "20202020202020203132"},
+      {'G', le(5, 4), Kind::Hex, "05000000"},
+      {'0', std::string(1, '\x03'), Kind::Hex, "03"},
+      {'I', "123", Kind::Hex, "313233"},  // not four bytes wide
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " " + c.text);
+    Field f;
+    f.type = c.type;
+    f.width = static_cast<uint32_t>(c.bytes.size());
+    f.offset = 1;
+    const std::string record = " " + c.bytes;
+    std::string scratch;
+    const Value v =
+        decode(f, {reinterpret_cast<const uint8_t*>(record.data()), record.size()}, scratch);
+    EXPECT_EQ(v.kind, c.kind);
+    EXPECT_EQ(std::string(v.text), c.text);
+  }
+}
+
+TEST(TableValues, FieldPastTheRecordIsNull) {
+  Field f;
+  f.type = 'C';
+  f.width = 4;
+  f.offset = 3;
+  const std::vector<uint8_t> record = {' ', 'a', 'b', 'c'};
+  std::string scratch;
+  EXPECT_EQ(decode(f, record, scratch).kind, Kind::Null);
+}
+
+// Text keeps everything up to its last byte that is neither blank nor NUL:
+// each byte value at each place of a padded field, whatever pads it.
+TEST(TableValues, TextTrimsBlanksAndNulsOnly) {
+  for (std::size_t width = 1; width <= 20; ++width) {
+    for (const char pad : {' ', '\0'}) {
+      for (std::size_t at = 0; at < width; ++at) {
+        for (int b = 0; b < 256; ++b) {
+          std::string field(width, pad);
+          field[at / 2] = pad == ' ' ? '\0' : ' ';  // the other padding before it
+          field[at] = static_cast<char>(b);
+          const bool kept = b != ' ' && b != 0;
+          const std::size_t want = kept ? at + 1 : 0;
+          ASSERT_EQ(trim_text(field).size(), want) << width << " " << at << " " << b;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
