@@ -3,9 +3,7 @@
 #include "dbf/header.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <utility>
 
 namespace dbf {
 namespace {
@@ -19,36 +17,60 @@ uint32_t u32_at(std::span<const uint8_t> b, std::size_t at) {
 
 Field descriptor(std::span<const uint8_t> d, uint32_t offset) {
   std::size_t len = 0;
-  while (len < 11 && d[len] != 0) ++len;
-  std::string_view name(reinterpret_cast<const char*>(d.data()), len);
+  while (len < kNameBytes && d[descriptor_at::kName + len] != 0) ++len;
+  std::string_view name(reinterpret_cast<const char*>(d.data()) + descriptor_at::kName, len);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   Field f;
   f.name = std::string(name);
-  f.type = static_cast<char>(d[11]);
-  f.width = d[16];
-  f.decimals = d[17];
+  f.type = static_cast<char>(d[descriptor_at::kType]);
+  f.width = d[descriptor_at::kWidth];
+  f.decimals = d[descriptor_at::kDecimals];
   f.offset = offset;
   return f;
 }
 
 }  // namespace
 
-std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out) {
-  out = Header{};
-  if (bytes.size() < kFixedHeaderSize) return "the file is shorter than a table header";
-  out.version = bytes[0];
-  out.year = bytes[1];
-  out.month = bytes[2];
-  out.day = bytes[3];
-  out.records = u32_at(bytes, 4);
-  out.header_size = u16_at(bytes, 8);
-  out.record_size = u16_at(bytes, 10);
-  out.language_driver = bytes[29];
-  if (out.header_size <= kFixedHeaderSize) return "the header size is too small for a table";
-  if (file_size < out.header_size || bytes.size() < out.header_size) {
-    return "the file is shorter than its header size";
+std::string_view fault_text(HeaderFault fault) noexcept {
+  switch (fault) {
+    case HeaderFault::None:
+      return {};
+    case HeaderFault::ShortFile:
+      return "the file is shorter than a table header";
+    case HeaderFault::HeaderSizeTooSmall:
+      return "the header size is too small for a table";
+    case HeaderFault::ShortHeader:
+      return "the file is shorter than its header size";
+    case HeaderFault::NoTerminator:
+      return "no field terminator within the header";
+    case HeaderFault::RecordSizeMismatch:
+      return "the record size does not match the field widths";
   }
-  uint32_t offset = 1;
+  return {};
+}
+
+HeaderFault parse_fixed_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out) {
+  out = Header{};
+  if (bytes.size() < kFixedHeaderSize || file_size < kFixedHeaderSize) {
+    return HeaderFault::ShortFile;
+  }
+  out.version = bytes[header_at::kVersion];
+  out.year = bytes[header_at::kYear];
+  out.month = bytes[header_at::kMonth];
+  out.day = bytes[header_at::kDay];
+  out.records = u32_at(bytes, header_at::kRecords);
+  out.header_size = u16_at(bytes, header_at::kHeaderSize);
+  out.record_size = u16_at(bytes, header_at::kRecordSize);
+  out.language_driver = bytes[header_at::kLanguageDriver];
+  if (out.header_size <= kFixedHeaderSize) return HeaderFault::HeaderSizeTooSmall;
+  if (file_size < out.header_size) return HeaderFault::ShortHeader;
+  return HeaderFault::None;
+}
+
+HeaderFault parse_descriptors(std::span<const uint8_t> bytes, Header& out) {
+  out.fields.clear();
+  if (bytes.size() < out.header_size) return HeaderFault::ShortHeader;
+  uint32_t offset = 1;  // after the deletion flag
   bool terminated = false;
   for (std::size_t at = kFixedHeaderSize; at < out.header_size; at += kDescriptorSize) {
     if (bytes[at] == kTerminator) {
@@ -59,33 +81,21 @@ std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Hea
     out.fields.push_back(descriptor(bytes.subspan(at, kDescriptorSize), offset));
     offset += out.fields.back().width;
   }
-  if (!terminated) return "no field terminator within the header";
-  if (out.record_size != offset) return "the record size does not match the field widths";
-  return {};
+  if (!terminated) return HeaderFault::NoTerminator;
+  if (out.record_size != offset) return HeaderFault::RecordSizeMismatch;
+  return HeaderFault::None;
+}
+
+std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out) {
+  HeaderFault fault = parse_fixed_header(bytes, file_size, out);
+  if (fault == HeaderFault::None) fault = parse_descriptors(bytes, out);
+  return std::string(fault_text(fault));
 }
 
 std::string_view dialect_name(uint8_t version) noexcept {
-  static constexpr std::array<std::pair<uint8_t, std::string_view>, 16> kNames{{
-      {0x02, "FoxBASE"},
-      {0x03, "dBASE III, no memo"},
-      {0x04, "dBASE IV or 5, no memo"},
-      {0x05, "dBASE 5, no memo"},
-      {0x30, "Visual FoxPro"},
-      {0x31, "Visual FoxPro, with autoincrement"},
-      {0x32, "Visual FoxPro, with varchar or varbinary"},
-      {0x43, "dBASE IV SQL table, no memo"},
-      {0x63, "dBASE IV SQL system file, no memo"},
-      {0x7B, "dBASE IV, with memo"},
-      {0x83, "dBASE III, with memo"},
-      {0x8B, "dBASE IV, with memo"},
-      {0x8E, "dBASE IV, with SQL table"},
-      {0xCB, "dBASE IV SQL table, with memo"},
-      {0xF5, "FoxPro 2, with memo"},
-      {0xFB, "FoxBASE, with memo"},
-  }};
-  const auto* it = std::find_if(kNames.begin(), kNames.end(),
-                                [version](const auto& e) { return e.first == version; });
-  return it == kNames.end() ? std::string_view("unknown") : it->second;
+  const auto* it = std::find_if(kDialects.begin(), kDialects.end(),
+                                [version](const Dialect& d) { return d.version == version; });
+  return it == kDialects.end() ? std::string_view("unknown") : it->name;
 }
 
 std::string last_update(const Header& h) {

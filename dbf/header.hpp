@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dbf {
+#include "dbf/layout.hpp"
 
-inline constexpr std::size_t kFixedHeaderSize = 32;
-inline constexpr std::size_t kDescriptorSize = 32;
-inline constexpr uint8_t kTerminator = 0x0D;
-inline constexpr uint8_t kDeletedFlag = '*';
+namespace dbf {
 
 struct Field {
   std::string name;
@@ -36,9 +33,29 @@ struct Header {
   std::vector<Field> fields;
 };
 
-// Reads and checks the header (the first header_size bytes of the file, or
-// all there is). Gives the reason the file is no table, or the empty text.
-// A table may have no fields; its file may end before its last record.
+// Why a file is no table, in the order the checks meet them.
+enum class HeaderFault : uint8_t {
+  None,
+  ShortFile,           // shorter than the fixed header
+  HeaderSizeTooSmall,  // no room for a terminator after the fixed header
+  ShortHeader,         // the file, or the bytes given, end before header_size
+  NoTerminator,        // no 0x0D where a descriptor would start
+  RecordSizeMismatch,  // record_size is not 1 plus the fields' widths
+};
+// The reason as text: "the file is shorter than a table header", ...
+std::string_view fault_text(HeaderFault fault) noexcept;
+
+// The two steps of reading a header, for readers that fetch the fixed part
+// first: the fixed part (its first 32 bytes, or more) checked against the
+// file size; then the descriptors, from the whole header (header_size bytes
+// or more; fewer is ShortHeader). Field names keep what precedes their
+// first NUL, trailing blanks removed.
+HeaderFault parse_fixed_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out);
+HeaderFault parse_descriptors(std::span<const uint8_t> bytes, Header& out);
+
+// Both steps on the first header_size bytes of the file (or all there is):
+// the reason the file is no table, or the empty text. A table may have no
+// fields; its file may end before its last record.
 std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out);
 
 // "dBASE III", "Visual FoxPro", ...; "unknown" for a byte no dialect uses.

@@ -54,8 +54,7 @@ class StdioSource : public Source {
 // Reads the header of a table: the reason it is no table, or the empty text.
 std::string read_header(Source& source, uint64_t file_size, Header& out);
 
-// The memo files beside a table: its name with .dbt, .fpt, .dbv or .smt,
-// in any case, sorted.
+// The memo files beside a table (kMemoExtensions, in any case), sorted.
 std::vector<std::string> memo_files_beside(const std::string& table_path);
 
 enum class Deleted : uint8_t { Skip, Only, All };

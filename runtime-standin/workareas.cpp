@@ -15,13 +15,13 @@
 
 namespace {
 
-using udfrt::DbfHeader;
+using dbf::Header;
 
 struct Area {
   RtHandle handle = RT_BAD_HANDLE;
   std::string path;  // as opened, made absolute
   std::string alias;
-  DbfHeader header;
+  Header header;
   uint32_t recno = 1;
   std::vector<char> record;  // the current record as last read
   RtUsual fields{};          // DbStruct's array, built on first use and shared
@@ -122,8 +122,8 @@ std::string open_table(Area& a, const std::string& os_path, int& oscode) {
     oscode = EIO;
     return "Cannot read the table";
   }
-  std::vector<uint8_t> bytes(udfrt::kDbfHeaderSize);
-  const uint32_t got = rt_read_at(a.handle, bytes.data(), udfrt::kDbfHeaderSize, 0);
+  std::vector<uint8_t> bytes(dbf::kFixedHeaderSize);
+  const uint32_t got = rt_read_at(a.handle, bytes.data(), dbf::kFixedHeaderSize, 0);
   bytes.resize(got);
   std::string why = udfrt::read_fixed_header(bytes, static_cast<uint64_t>(size), a.header);
   if (!why.empty()) return why;
@@ -197,7 +197,7 @@ int select_area(const RtUsual& area) {
   }
 }
 
-RtUsual struct_array(const DbfHeader& h) {
+RtUsual struct_array(const Header& h) {
   RtUsual list = rt_array_new();
   for (const auto& f : h.fields) {
     RtUsual entry = rt_array_new();
@@ -310,7 +310,7 @@ RtUsual DbInfo(uint32_t code) {
     case RT_DBI_FULLPATH:
       return udfrt::make_string(a->path);
     case RT_DBI_ANSI:
-      return rt_logic(udfrt::is_ansi_driver(a->header.language_driver) ? 1 : 0);
+      return rt_logic(dbf::is_ansi_driver(a->header.language_driver) ? 1 : 0);
     case RT_DBI_VERSION:
       return rt_long(a->header.version);
     case RT_DBI_LASTREC:
@@ -385,7 +385,10 @@ uint32_t RecCount(void) {
 
 int Deleted(void) {
   const Area* a = current_area();
-  return (a != nullptr && !a->record.empty() && a->record[0] == udfrt::kDbfDeletedFlag) ? 1 : 0;
+  return (a != nullptr && !a->record.empty() &&
+          a->record[0] == static_cast<char>(dbf::kDeletedFlag))
+             ? 1
+             : 0;
 }
 
 RtUsual Alias(void) {
