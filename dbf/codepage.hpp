@@ -6,10 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "dbf/os.hpp"
 
 namespace dbf {
 
@@ -25,14 +26,6 @@ Driver language_driver(uint8_t byte) noexcept;
 // "windows-1251", "ibm437", "mac_roman", "iso-8859-2", "latin1", "utf-8");
 // 0 for a name that is none of these.
 uint32_t code_page_number(std::string_view name) noexcept;
-
-namespace os {
-struct Converter;
-struct ConverterDeleter {
-  void operator()(Converter* c) const noexcept;
-};
-using ConverterPtr = std::unique_ptr<Converter, ConverterDeleter>;
-}  // namespace os
 
 class TextDecoder {
  public:
@@ -73,14 +66,5 @@ class TextDecoder {
 // one its language-driver byte names, else 437 (the runtime reads a table
 // that names none as OEM text).
 std::string table_code_page(uint8_t driver, std::string_view name);
-
-namespace os {
-// The system's converter from a code page to UTF-8; null when unknown.
-ConverterPtr open_converter(std::string_view name, uint32_t number);
-// Whether every character of the code page is one byte.
-bool single_byte(Converter& c);
-// Appends `in` as UTF-8; bytes that do not convert become U+FFFD.
-void to_utf8(Converter& c, std::string_view in, std::string& out);
-}  // namespace os
 
 }  // namespace dbf

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "dbf/stdio64.hpp"
+#include "dbf/os.hpp"
 
 namespace dbf {
 
@@ -19,12 +19,12 @@ int64_t MemorySource::read_at(uint64_t offset, void* to, std::size_t n) {
 StdioSource::StdioSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
 
 int64_t StdioSource::size() {
-  if (!file_ || !stdio64::seek(file_.get(), 0, SEEK_END)) return -1;
-  return stdio64::tell(file_.get());
+  if (!file_ || !os::seek(file_.get(), 0, SEEK_END)) return -1;
+  return os::tell(file_.get());
 }
 
 int64_t StdioSource::read_at(uint64_t offset, void* to, std::size_t n) {
-  if (!file_ || !stdio64::seek(file_.get(), static_cast<int64_t>(offset), SEEK_SET)) return -1;
+  if (!file_ || !os::seek(file_.get(), static_cast<int64_t>(offset), SEEK_SET)) return -1;
   const std::size_t got = std::fread(to, 1, n, file_.get());
   if (got < n && std::ferror(file_.get()) != 0) return -1;
   return static_cast<int64_t>(got);
@@ -41,20 +41,20 @@ std::string read_header(Source& source, uint64_t file_size, Header& out) {
 
 std::vector<std::string> memo_files_beside(const std::string& table_path) {
   namespace fs = std::filesystem;
-  const auto lower = [](std::string s) {
-    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const auto upper = [](std::string s) {
+    for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     return s;
   };
   const fs::path table(table_path);
-  const std::string stem = lower(table.stem().string());
+  const std::string stem = upper(table.stem().string());
   const fs::path dir = table.has_parent_path() ? table.parent_path() : fs::path(".");
   std::vector<std::string> out;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const fs::path& p = entry.path();
-    const std::string ext = lower(p.extension().string());
-    if (lower(p.stem().string()) == stem &&
-        (ext == ".dbt" || ext == ".fpt" || ext == ".dbv" || ext == ".smt")) {
+    const std::string ext = upper(p.extension().string());
+    if (upper(p.stem().string()) == stem &&
+        std::find(kMemoExtensions.begin(), kMemoExtensions.end(), ext) != kMemoExtensions.end()) {
       out.push_back(p.filename().string());
     }
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/codepage.hpp"
+#include "dbf/os.hpp"
 
 namespace dbf::os {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "dbf/codepage.hpp"
+#include "dbf/os.hpp"
 
 namespace dbf::os {
 

@@ -1,8 +1,9 @@
+// 64-bit positions in stdio streams: fseeko and ftello.
 #include <sys/types.h>
 
-#include "dbf/stdio64.hpp"
+#include "dbf/os.hpp"
 
-namespace dbf::stdio64 {
+namespace dbf::os {
 
 bool seek(std::FILE* f, int64_t at, int whence) {
   return fseeko(f, static_cast<off_t>(at), whence) == 0;
@@ -10,4 +11,4 @@ bool seek(std::FILE* f, int64_t at, int whence) {
 
 int64_t tell(std::FILE* f) { return ftello(f); }
 
-}  // namespace dbf::stdio64
+}  // namespace dbf::os
