@@ -41,77 +41,48 @@ void double_text(double d, std::string& out) {
   out.assign(buf, r.ptr);
 }
 
-Value fixed_width(const Field& f, std::string_view b, std::string& s) {
-  switch (f.type) {
-    case 'I':
-    case '+': {
-      const auto v = static_cast<int32_t>(le32(reinterpret_cast<const uint8_t*>(b.data())));
-      s = std::to_string(v);
-      return {Kind::Number, s};
-    }
-    case 'Y':
-      currency_text(static_cast<int64_t>(le64(reinterpret_cast<const uint8_t*>(b.data()))), s);
-      return {Kind::Number, s};
-    case 'T':
-    case '@': {
-      if (strip(b, is_space).empty()) return {};
-      const auto* p = reinterpret_cast<const uint8_t*>(b.data());
-      if (le32(p) == 0) return {};
-      if (julian_date_time(le32(p), le32(p + 4), s)) return {Kind::DateTime, s};
-      break;
-    }
-    default: {  // B, O
-      double d = 0;
-      std::memcpy(&d, b.data(), sizeof d);
-      if (!std::isfinite(d)) return {};
-      double_text(d, s);
-      return {Kind::Number, s};
-    }
-  }
-  hex_text(b, s);
-  return {Kind::Hex, s};
-}
+Value number(std::string_view text) { return {Kind::Number, text}; }
 
-Value logical(std::string_view b) {
-  if (b.size() == 1) {
-    switch (b[0]) {
-      case 'T':
-      case 't':
-      case 'Y':
-      case 'y':
-        return {Kind::Boolean, "true"};
-      case 'F':
-      case 'f':
-      case 'N':
-      case 'n':
-        return {Kind::Boolean, "false"};
-      case '?':
-      case ' ':
-        return {};
-      default:
-        break;
-    }
-  }
-  return {Kind::Text, b};
-}
-
-constexpr bool fixed_type(const Field& f) {
-  switch (f.type) {
-    case 'I':
-    case '+':
-      return f.width == 4;
-    case 'Y':
-    case 'T':
-    case '@':
-    case 'O':
-    case 'B':
-      return f.width == 8;
-    default:
-      return false;
+// The double of an exact number: a quotient of two doubles that hold their
+// integers exactly is rounded once, as the parse of its text would be.
+void exact_number(Value& v, int64_t units, uint8_t scale) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  v.units = units;
+  v.scale = scale;
+  v.exact = true;
+  const uint64_t mag = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+  if (mag <= (uint64_t{1} << 53)) {
+    const double r = static_cast<double>(mag) / kPowers[scale];
+    v.real = units < 0 ? -r : r;
+  } else {
+    std::from_chars(v.text.data(), v.text.data() + v.text.size(), v.real);
   }
 }
 
-}  // namespace
+// The typed side of a number text in JSON's form ("-7.50", "1.5e+3").
+void number_parts(Value& v) {
+  const std::string_view t = v.text;
+  const bool negative = !t.empty() && t[0] == '-';
+  uint64_t mag = 0;
+  std::size_t digits = 0;
+  std::size_t scale = 0;
+  bool fraction = false;
+  for (std::size_t i = negative ? 1 : 0; i < t.size(); ++i) {
+    if (t[i] == '.') {
+      fraction = true;
+    } else if (is_digit(t[i]) && digits < 18 && scale < 18) {
+      mag = mag * 10 + static_cast<uint64_t>(t[i] - '0');
+      digits += mag > 0 ? 1 : 0;  // leading zeros of "0.05" take no room
+      scale += fraction ? 1 : 0;
+    } else {  // an exponent, or more digits than 18 hold
+      std::from_chars(t.data(), t.data() + t.size(), v.real);
+      return;
+    }
+  }
+  const auto units = static_cast<int64_t>(mag);
+  exact_number(v, negative ? -units : units, static_cast<uint8_t>(scale));
+}
 
 bool number_text(std::string_view b, std::string& out) {
   out.clear();
@@ -141,29 +112,39 @@ bool number_text(std::string_view b, std::string& out) {
   return end == b.size();
 }
 
-bool iso_date(std::string_view b, std::string& out) {
-  if (b.size() != 8) return false;
-  for (const char c : b) {
-    if (!is_digit(c)) return false;
-  }
-  const auto num = [b](std::size_t at, std::size_t n) {
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (b[i] - '0');
-    return v;
-  };
-  const int y = num(0, 4);
-  const int m = num(4, 2);
-  const int d = num(6, 2);
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+bool calendar_date(const Date& d) {
+  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const uint32_t y = d.year;
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
-    return false;
-  }
-  out.assign(b.substr(0, 4)).append("-").append(b.substr(4, 2)).append("-").append(b.substr(6, 2));
-  return true;
+  return y >= 1 && y <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+         d.day <= kDays[d.month - 1] && (d.month != 2 || d.day != 29 || leap);
 }
 
-bool julian_date_time(uint32_t day, uint32_t msec, std::string& out) {
+void iso_text(const Date& d, std::string& out) {
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", d.year, d.month, d.day);
+  out.assign(buf, static_cast<std::size_t>(n));
+}
+
+Value iso_date(std::string_view b, std::string& out) {
+  if (b.size() != 8) return {};
+  for (const char c : b) {
+    if (!is_digit(c)) return {};
+  }
+  const auto num = [b](std::size_t at, std::size_t n) {
+    uint32_t v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + static_cast<uint32_t>(b[i] - '0');
+    return v;
+  };
+  Value v{Kind::Date};
+  v.date = {num(0, 4), num(4, 2), num(6, 2)};
+  if (!calendar_date(v.date)) return {};
+  iso_text(v.date, out);
+  v.text = out;
+  return v;
+}
+
+Value julian_date_time(uint32_t day, uint32_t msec, std::string& out) {
   // Days from 1970-01-01 to the civil date (H. Hinnant's civil_from_days).
   const int64_t z = int64_t{day} - 2440588 + int64_t{msec / 86400000} + 719468;
   const uint32_t ms = msec % 86400000;
@@ -175,23 +156,130 @@ bool julian_date_time(uint32_t day, uint32_t msec, std::string& out) {
   const uint32_t d = doy - (153 * mp + 2) / 5 + 1;
   const uint32_t m = mp < 10 ? mp + 3 : mp - 9;
   const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-  if (y < 1 || y > 9999) return false;
+  if (y < 1 || y > 9999) return {};
   char buf[40];
   int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02u:%02u:%02u", static_cast<int>(y), m, d,
                         ms / 3600000, ms / 60000 % 60, ms / 1000 % 60);
   if (ms % 1000 != 0) n += std::snprintf(buf + n, sizeof buf - n, ".%03u", ms % 1000);
   out.assign(buf, static_cast<std::size_t>(n));
-  return true;
+  Value v{Kind::DateTime, out};
+  v.date = {static_cast<uint32_t>(y), m, d};
+  v.ms = ms;
+  return v;
 }
 
-void currency_text(int64_t units, std::string& out) {
+Value currency(int64_t units, std::string& out) {
   const uint64_t mag = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
   char buf[32];
   const int n = std::snprintf(buf, sizeof buf, "%s%llu.%04u", units < 0 ? "-" : "",
                               static_cast<unsigned long long>(mag / 10000),
                               static_cast<unsigned>(mag % 10000));
   out.assign(buf, static_cast<std::size_t>(n));
+  Value v = number(out);
+  exact_number(v, units, 4);
+  return v;
 }
+
+Value hex(std::string_view b, std::string& s) {
+  hex_text(b, s);
+  return {Kind::Hex, s};
+}
+
+Value fixed_width(const Field& f, std::string_view b, std::string& s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+  switch (f.type) {
+    case 'I':
+    case '+': {
+      const auto i = static_cast<int32_t>(le32(p));
+      s = std::to_string(i);
+      Value v = number(s);
+      exact_number(v, i, 0);
+      return v;
+    }
+    case 'Y':
+      return currency(static_cast<int64_t>(le64(p)), s);
+    case 'T':
+    case '@': {
+      if (strip(b, is_space).empty() || le32(p) == 0) return {};
+      const Value v = julian_date_time(le32(p), le32(p + 4), s);
+      return v.missing() ? hex(b, s) : v;
+    }
+    default: {  // B, O
+      double d = 0;
+      std::memcpy(&d, b.data(), sizeof d);
+      if (!std::isfinite(d)) return {};
+      double_text(d, s);
+      Value v = number(s);
+      v.real = d;
+      return v;
+    }
+  }
+}
+
+Value truth(bool t) {
+  Value v{Kind::Boolean, t ? "true" : "false"};
+  v.truth = t;
+  return v;
+}
+
+Value logical(std::string_view b) {
+  if (b.size() == 1) {
+    switch (b[0]) {
+      case 'T':
+      case 't':
+      case 'Y':
+      case 'y':
+        return truth(true);
+      case 'F':
+      case 'f':
+      case 'N':
+      case 'n':
+        return truth(false);
+      case '?':
+      case ' ':
+        return {};
+      default:
+        break;
+    }
+  }
+  return {Kind::Text, b};
+}
+
+constexpr bool fixed_type(const Field& f) {
+  switch (f.type) {
+    case 'I':
+    case '+':
+      return f.width == 4;
+    case 'Y':
+    case 'T':
+    case '@':
+    case 'O':
+    case 'B':
+      return f.width == 8;
+    default:
+      return false;
+  }
+}
+
+Value numeric(std::string_view b, std::string& s) {
+  if (number_text(b, s)) {
+    Value v = number(s);
+    number_parts(v);
+    return v;
+  }
+  // Blanks or the stars of an overflow: no value.
+  if (strip(b, [](char c) { return c == '*' || is_space(c); }).empty()) return {};
+  return {Kind::Text, strip(b, is_space)};
+}
+
+Value date(std::string_view b, std::string& s) {
+  if (Value v = iso_date(b, s); !v.missing()) return v;
+  return strip(b, [](char c) { return c == ' ' || c == '0'; }).empty()
+             ? Value{}
+             : Value{Kind::Text, trim_text(b)};
+}
+
+}  // namespace
 
 void hex_text(std::string_view b, std::string& out) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -213,21 +301,32 @@ Value decode(const Field& f, std::span<const uint8_t> record, std::string& s) {
       return {Kind::Text, trim_text(b)};
     case 'N':
     case 'F':
-      if (number_text(b, s)) return {Kind::Number, s};
-      // Blanks or the stars of an overflow: no value.
-      if (strip(b, [](char c) { return c == '*' || is_space(c); }).empty()) return {};
-      return {Kind::Text, strip(b, is_space)};
+      return numeric(b, s);
     case 'D':
-      if (iso_date(b, s)) return {Kind::Date, s};
-      return strip(b, [](char c) { return c == ' ' || c == '0'; }).empty()
-                 ? Value{}
-                 : Value{Kind::Text, trim_text(b)};
+      return date(b, s);
     case 'L':
       return logical(b);
     default:
-      hex_text(b, s);
-      return {Kind::Hex, s};
+      return hex(b, s);
   }
+}
+
+Value decode_packed_date(const Field& f, std::span<const uint8_t> record, std::string& s) {
+  if (f.width != 3 || std::size_t{f.offset} + f.width > record.size()) return {};
+  const uint8_t* b = record.data() + f.offset;
+  const bool blank = (b[0] == b[1] && b[1] == b[2]) && (b[0] == ' ' || b[0] == 0);
+  const uint32_t packed = packed_number(b);
+  Value v{Kind::Date};
+  v.date = decode_packed(packed);
+  if (blank || v.date == Date{}) return {};
+  if (calendar_date(v.date)) {
+    iso_text(v.date, s);
+    v.text = s;
+    return v;
+  }
+  s.resize(8);
+  packed_to_text(packed, s.data());
+  return {Kind::Text, s};
 }
 
 }  // namespace dbf

@@ -9,6 +9,8 @@
 //   T, @   date and time (Julian day, milliseconds)   -> 2024-03-15T10:20:30.250
 //   other  the bytes as hex                           M "      1" -> 20202020...
 // Bytes that do not read as their type come back as text, so nothing is lost.
+// Beside its text each value carries what its kind holds, typed, so that a
+// front can take numbers, dates and truth without reading the text again.
 #pragma once
 
 #include <bit>
@@ -19,6 +21,7 @@
 #include <string_view>
 
 #include "dbf/header.hpp"
+#include "dbf/packed_date.hpp"
 
 namespace dbf {
 
@@ -32,15 +35,39 @@ enum class Kind : uint8_t {
   Hex,  // upper-case digits
 };
 
+// A value: its kind and text (what the writers print), and by kind:
+//   Number    real; and when exact, units and scale: the value is units /
+//             10^scale ("-7.50" -> -750, 2; Y -> its units, 4; I -> 1, 0).
+//             B and O, and N or F with an exponent or more than 18 digits,
+//             are not exact.
+//   Boolean   truth
+//   Date      date
+//   DateTime  date, and ms: milliseconds since its midnight
+// The other members keep their defaults. Null is a missing value.
 struct Value {
   Kind kind = Kind::Null;
-  std::string_view text;  // into the record's bytes or the scratch string
+  std::string_view text{};  // into the record's bytes or the scratch string
+  double real = 0;
+  int64_t units = 0;
+  uint8_t scale = 0;
+  bool exact = false;
+  bool truth = false;
+  Date date{};
+  uint32_t ms = 0;
+  [[nodiscard]] bool missing() const noexcept { return kind == Kind::Null; }
 };
 
 // Decodes one field of a record (`record` starts with the deletion flag).
 // `scratch` holds what the value is built in; the value lives until the
 // next call with the same scratch.
 Value decode(const Field& field, std::span<const uint8_t> record, std::string& scratch);
+
+// A C field of width 3 read as a packed date (dbf/packed_date.hpp): a Date
+// in ISO text when it is a calendar date; null when the bytes are blank,
+// NUL or decode to the empty date 0/0/0 (80 80 80); else Text, the eight
+// digits that packed_to_text gives. Null too for any other width.
+//   BF A0 EF -> 2024-03-15    BE C0 A1 -> 2000-01-01    80 80 80 -> null
+Value decode_packed_date(const Field& field, std::span<const uint8_t> record, std::string& scratch);
 
 // Pieces of the above, for the commands that show one kind alone.
 // The bytes of x that are neither blank nor NUL, as their high bits (exact,
@@ -65,10 +92,6 @@ inline std::string_view trim_text(std::string_view b) noexcept {
   while (!b.empty() && (b.back() == ' ' || b.back() == '\0')) b.remove_suffix(1);
   return b;
 }
-bool number_text(std::string_view bytes, std::string& out);
-bool iso_date(std::string_view bytes, std::string& out);
-bool julian_date_time(uint32_t day, uint32_t msec, std::string& out);
-void currency_text(int64_t units, std::string& out);
 void hex_text(std::string_view bytes, std::string& out);
 
 }  // namespace dbf

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +104,118 @@ TEST(TableValues, EachTypeAsDbfreadReadsIt) {
     EXPECT_EQ(v.kind, c.kind);
     EXPECT_EQ(std::string(v.text), c.text);
   }
+}
+
+Value decoded(char type, const std::string& bytes, std::string& scratch) {
+  Field f;
+  f.type = type;
+  f.width = static_cast<uint32_t>(bytes.size());
+  f.offset = 1;
+  static std::string record;  // the value's text may point into it
+  record = " " + bytes;
+  return decode(f, {reinterpret_cast<const uint8_t*>(record.data()), record.size()}, scratch);
+}
+
+// Numbers: the double always; units and scale where the value is exact in
+// them, so that a front need not read the text again.
+TEST(TableValues, NumbersTyped) {
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
+    char type;
+    std::string bytes;
+    double real;
+    bool exact;
+    int64_t units;
+    uint8_t scale;
+  };
+  const Case cases[] = {
+      {'N', "   42", 42, true, 42, 0},
+      {'N', "  -7.50", -7.5, true, -750, 2},
+      {'N', " +.5", 0.5, true, 5, 1},
+      {'N', "0.05", 0.05, true, 5, 2},
+      {'N', "1,5", 1.5, true, 15, 1},
+      {'N', "-0.1", -0.1, true, -1, 1},
+      {'N', "999999999999999999", 999999999999999999.0, true, 999999999999999999, 0},
+      {'N', "9007199254740993", 9007199254740993.0, true, 9007199254740993, 0},
+      {'N', "0.000000000000000001", 1e-18, true, 1, 18},
+      {'N', "0.0000000000000000001", 1e-19, false, 0, 0},
+      {'N', "12345678901234567890", 12345678901234567890.0, false, 0, 0},
+      {'N', "1.5E+3", 1500, false, 0, 0},
+      {'F', " 3.25", 3.25, true, 325, 2},
+      {'I', le(0xFFFFFFFF, 4), -1, true, -1, 0},
+      {'+', le(7, 4), 7, true, 7, 0},
+      {'Y', le(12345678, 8), 1234.5678, true, 12345678, 4},
+      {'Y', le(0x8000000000000000ULL, 8), -922337203685477.5808, true, INT64_MIN, 4},
+      {'B', dbl(-0.125), -0.125, false, 0, 0},
+      {'O', dbl(1e300), 1e300, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " " + c.bytes);
+    std::string scratch;
+    const Value v = decoded(c.type, c.bytes, scratch);
+    ASSERT_EQ(v.kind, Kind::Number);
+    EXPECT_EQ(v.real, c.real);
+    EXPECT_EQ(v.exact, c.exact);
+    EXPECT_EQ(v.units, c.units);
+    EXPECT_EQ(v.scale, c.scale);
+  }
+}
+
+TEST(TableValues, DatesTruthAndMissingTyped) {
+  std::string scratch;
+  Value v = decoded('D', "20000229", scratch);
+  EXPECT_EQ(v.date, (Date{2000, 2, 29}));
+  v = decoded('T', stamp(2460385, 37230250), scratch);
+  EXPECT_EQ(v.date, (Date{2024, 3, 15}));
+  EXPECT_EQ(v.ms, 37230250U);
+  v = decoded('@', stamp(2460385, 86400001), scratch);  // a day's milliseconds carry over
+  EXPECT_EQ(v.date, (Date{2024, 3, 16}));
+  EXPECT_EQ(v.ms, 1U);
+  EXPECT_TRUE(decoded('L', "y", scratch).truth);
+  EXPECT_FALSE(decoded('L', "N", scratch).truth);
+  for (const auto& [type, bytes] : {std::pair<char, std::string>{'N', "  "},
+                                    {'D', "00000000"},
+                                    {'L', "?"},
+                                    {'T', "        "},
+                                    {'B', dbl(NAN)}}) {
+    EXPECT_TRUE(decoded(type, bytes, scratch).missing()) << type << bytes;
+  }
+  EXPECT_FALSE(decoded('C', "  ", scratch).missing());  // empty text is a value
+}
+
+// A C field of three bytes read as a packed date.
+TEST(TableValues, PackedDates) {
+  struct Case {
+    std::string bytes;
+    Kind kind;
+    std::string text;
+    Date date;
+  };
+  const Case cases[] = {
+      {"\xBF\xA0\xEF", Kind::Date, "2024-03-15", {2024, 3, 15}},
+      {"\xBE\xC0\xA1", Kind::Date, "2000-01-01", {2000, 1, 1}},
+      {"\x80\x80\x80", Kind::Null, "", {}},  // the empty date
+      {"   ", Kind::Null, "", {}},
+      {std::string(3, '\0'), Kind::Null, "", {}},
+      {"\xBF\xA3\xAF", Kind::Text, "20241315", {}},  // month 13
+      {"\xBF\xA0\xE0", Kind::Text, "20240300", {}},  // day 0
+  };
+  Field f;
+  f.width = 3;
+  f.offset = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string record = " " + c.bytes;
+    std::string scratch;
+    const Value v = decode_packed_date(
+        f, {reinterpret_cast<const uint8_t*>(record.data()), record.size()}, scratch);
+    EXPECT_EQ(v.kind, c.kind);
+    EXPECT_EQ(std::string(v.text), c.text);
+    EXPECT_EQ(v.date, c.date);
+  }
+  f.width = 4;
+  const std::vector<uint8_t> wide = {' ', 0xBF, 0xA0, 0xEF, ' '};
+  std::string scratch;
+  EXPECT_TRUE(decode_packed_date(f, wide, scratch).missing());
 }
 
 TEST(TableValues, FieldPastTheRecordIsNull) {
