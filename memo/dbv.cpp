@@ -3,25 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dbf/layout.hpp"
+
 namespace udf::memo {
-
-int32_t pointer_offset(std::string_view stored) noexcept {
-  unsigned char p[6] = {};
-  std::copy_n(stored.begin(), std::min<std::size_t>(stored.size(), 6), p);
-  uint32_t offset = 0;
-  // Only bytes 1-4 make the offset; byte 5 and the top bits of byte 6 are
-  // carried in the pointer but never used.
-  for (int k = 0; k < 4; ++k) {
-    const uint32_t byte = (p[k] & 0x7Fu) | (((p[5] >> k) & 1u) << 7);
-    offset |= byte << (8 * k);
-  }
-  return static_cast<int32_t>(offset);
-}
-
-bool is_blank(std::string_view value) noexcept {
-  return std::all_of(value.begin(), value.end(),
-                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
 
 PathParts split_path(std::string_view path) noexcept {
   path = path.substr(0, path.find('\0'));
@@ -49,7 +33,7 @@ PathParts split_path(std::string_view path) noexcept {
 
 DbvPath::DbvPath(std::string_view table_path) {
   const PathParts parts = split_path(table_path);
-  constexpr std::string_view kExtension = ".DBV";
+  constexpr std::string_view kExtension = dbf::kDbvExtension;
   // drive, directory and name lie end to end at the start of the path
   const std::string_view stem =
       table_path.substr(0, parts.drive.size() + parts.dir.size() + parts.file.size());
