@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.hpp"
+#include "dbf/write.hpp"
 #include "runtime/rt.hpp"
 #include "udf/udf.h"
 
@@ -23,8 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kRecords = 1000000;
-constexpr uint32_t kHeader = 32 + 3 * 32 + 1;
-constexpr uint32_t kRecordSize = 1 + 10 + 3 + 6;
+constexpr std::size_t kPointerBytes = dbf::dbv::kPointerBytes;
+constexpr int64_t kHeader = dbf::kFixedHeaderSize + 3 * dbf::kDescriptorSize + 1;
+constexpr uint32_t kRecordSize = 1 + 10 + 3 + kPointerBytes;
 constexpr int64_t kBornAt = 1 + 10;
 constexpr int32_t kMemoAt = 512;
 constexpr std::size_t kMemoLength = 200;
@@ -57,43 +60,24 @@ class Tables {
 
  private:
   void write_table() const {
-    std::string header(kHeader, '\0');
-    header[0] = 0x03;
-    header[1] = 126;
-    header[2] = 1;
-    header[3] = 1;
-    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((kRecords >> (8 * i)) & 0xFF);
-    header[8] = static_cast<char>(kHeader & 0xFF);
-    header[9] = static_cast<char>(kHeader >> 8);
-    header[10] = static_cast<char>(kRecordSize);
-    const struct {
-      const char* name;
-      int width;
-    } fields[] = {{"NAME", 10}, {"BORN", 3}, {"MEMO", 6}};
-    for (std::size_t i = 0; i < 3; ++i) {
-      char* d = header.data() + 32 + 32 * i;
-      std::snprintf(d, 11, "%s", fields[i].name);
-      d[11] = 'C';
-      d[16] = static_cast<char>(fields[i].width);
-    }
-    header[kHeader - 1] = 0x0D;
+    const std::vector<dbf::Field> fields = {
+        {"NAME", 'C', 10, 0}, {"BORN", 'C', 3, 0}, {"MEMO", 'C', kPointerBytes, 0}};
     std::ofstream out(table(), std::ios::binary);
-    out << header;
-    std::string record = " name      \xBF\xA0\xEF";
-    record += std::string("\x00\x02\x00\x00\x00\x00", 6);  // offset 512
+    out << dbf::header_bytes(fields, kRecords, 0);
+    std::string record = " name      \xBF\xA0\xEF" + dbf::dbv::pointer_bytes(kMemoAt);
     for (uint32_t r = 0; r < kRecords; ++r) {
-      record[11] = static_cast<char>(0x80 | (r & 0x3F));
+      record[kBornAt] = static_cast<char>(0x80 | (r & 0x3F));
       out << record;
     }
-    out << '\x1A';
+    out << static_cast<char>(dbf::kEndOfFile);
   }
 
+  // One memo at kMemoAt, among other bytes.
   void write_dbv() const {
-    std::string bytes(kMemoAt, 'x');
-    bytes += std::string("\xC8\x00\x00\x00\x00\x00", 6);  // length 200
-    bytes += std::string(kMemoLength, 'm');
-    bytes += std::string(1000, 'x');
-    std::ofstream(dbv(), std::ios::binary) << bytes;
+    std::vector<int32_t> offsets;
+    std::string bytes = dbf::dbv_bytes({std::string(kMemoLength, 'm')}, offsets);
+    bytes.insert(0, std::string(kMemoAt - offsets[0], 'x'));
+    std::ofstream(dbv(), std::ios::binary) << bytes + std::string(1000, 'x');
   }
 
   fs::path dir_;

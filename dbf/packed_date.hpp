@@ -6,6 +6,7 @@
 //
 //   packed_to_text(0xBFA0EF)   -> "20240315"
 //   decode_packed(0xBEC0A1)    -> {2000,1,1}
+//   encode_packed({2024,3,15}) -> 0xBFA0EF
 #pragma once
 
 #include <array>
@@ -78,6 +79,14 @@ inline void packed_to_text(uint32_t v, char out[8]) noexcept {
 // V of three bytes, the first the most significant.
 constexpr uint32_t packed_number(const unsigned char* b) noexcept {
   return uint32_t{b[0]} << 16 | uint32_t{b[1]} << 8 | b[2];
+}
+
+// The V the application stores for a date (year below 4096, month below
+// 16, day below 32), which decode_packed reads back: the flag set, and bits
+// 23 and 7, which no decoder reads, set as well.
+constexpr uint32_t encode_packed(Date d) noexcept {
+  return 0x800080U | ((d.year >> 6) & 0x3FU) << 17 | 1U << 16 | (d.year & 0x3FU) << 10 |
+         ((d.month >> 2) & 3U) << 8 | (d.month & 3U) << 5 | (d.day & 0x1FU);
 }
 
 }  // namespace dbf

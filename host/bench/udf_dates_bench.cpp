@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "dbf/packed_date.hpp"
+#include "dbf/write.hpp"
 #include "host/bench/floor.hpp"
-#include "host/dbf_writer.hpp"
 #include "host/output.hpp"
 #include "host/session.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using udf::host::FieldSpec;
+using FieldSpec = dbf::Field;
 
 constexpr uint32_t kRecords = 1000000;
 
@@ -46,7 +46,7 @@ std::string table(Shape shape) {
       {"GRAVE", 'N', 4, 0}, {"FEE", 'N', 7, 2},   {"PAID", 'L', 1, 0},   {"SINCE", 'D', 8, 0},
       {"KIN", 'C', 12, 0},  {"PHONE", 'C', 6, 0}, {"STONE", 'C', 1, 0},  {"CODE", 'C', 4, 0},
   };
-  const std::string header = udf::host::dbf_header(fields, kRecords, 0);
+  const std::string header = dbf::header_bytes(fields, kRecords, 0);
   std::ofstream out(path, std::ios::binary);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   std::mt19937 gen(1234);
@@ -64,9 +64,9 @@ std::string table(Shape shape) {
       const uint32_t dy = std::min<uint32_t>(by + gen() % 90, 2024);
       const uint32_t m = 1 + gen() % 12;
       const uint32_t d = 1 + gen() % 28;
-      put(1, packed_value(udf::host::packed_date(by, 1 + gen() % 12, 1 + gen() % 28)));
-      put(4, packed_value(udf::host::packed_date(dy, m, d)));
-      put(7, packed_value(udf::host::packed_date(dy, m, std::min<uint32_t>(d + gen() % 4, 31))));
+      put(1, packed_value(dbf::packed_date(by, 1 + gen() % 12, 1 + gen() % 28)));
+      put(4, packed_value(dbf::packed_date(dy, m, d)));
+      put(7, packed_value(dbf::packed_date(dy, m, std::min<uint32_t>(d + gen() % 4, 31))));
     } else {
       // An odd multiplier is a bijection mod 2^24: 3,000,000 distinct values.
       for (std::size_t at : {1, 4, 7}) put(at, (serial++ * 2654435761U) & 0xFFFFFF);

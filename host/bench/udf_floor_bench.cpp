@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "dbf/write.hpp"
 #include "host/bench/floor.hpp"
-#include "host/dbf_writer.hpp"
 #include "host/output.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using udf::host::FieldSpec;
+using FieldSpec = dbf::Field;
 
 const udf::host::TempDir& dir() {
   static const udf::host::TempDir d;
@@ -26,7 +26,7 @@ const udf::host::TempDir& dir() {
 }
 
 void put_date(std::string& rec, std::size_t at, uint32_t y, uint32_t m, uint32_t d) {
-  const std::string b = udf::host::packed_date(y, m, d);
+  const std::string b = dbf::packed_date(y, m, d);
   rec.replace(at, 3, b);
 }
 
@@ -36,7 +36,7 @@ std::string table(uint32_t records) {
   if (fs::exists(path)) return path.string();
   const std::vector<FieldSpec> fields = {
       {"BORN", 'C', 3, 0}, {"NAME", 'C', 20, 0}, {"DIED", 'C', 3, 0}, {"PLACE", 'C', 30, 0}};
-  const std::string header = udf::host::dbf_header(fields, records, 0x57);
+  const std::string header = dbf::header_bytes(fields, records, 0x57);
   std::ofstream out(path, std::ios::binary);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   std::mt19937 gen(1234);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbf/write.hpp"
 #include "host/commands/command.hpp"
-#include "host/dbf_writer.hpp"
 #include "host/output.hpp"
 
 namespace udf::host {
@@ -58,7 +58,7 @@ constexpr Person kPeople[] = {
 // The fixed export's table: a 545-byte header (16 fields) and 108-byte
 // records whose first nine bytes after the deletion flag are three dates.
 bool write_sample(const fs::path& dir, std::string& why) {
-  const std::vector<FieldSpec> fields = {
+  const std::vector<dbf::Field> fields = {
       {"BORN", 'C', 3, 0},  {"DIED", 'C', 3, 0},  {"BURIED", 'C', 3, 0}, {"NAME", 'C', 24, 0},
       {"CITY", 'C', 16, 0}, {"NOTES", 'C', 6, 0}, {"PLOT", 'C', 6, 0},   {"ROW", 'N', 3, 0},
       {"GRAVE", 'N', 4, 0}, {"FEE", 'N', 7, 2},   {"PAID", 'L', 1, 0},   {"SINCE", 'D', 8, 0},
@@ -67,8 +67,8 @@ bool write_sample(const fs::path& dir, std::string& why) {
   std::vector<std::string> memos;
   for (const auto& p : kPeople) memos.emplace_back(p.memo);
   std::vector<int32_t> offsets;
-  const std::string dbv = dbv_bytes(memos, offsets);
-  std::vector<RecordSpec> records;
+  const std::string dbv = dbf::dbv_bytes(memos, offsets);
+  std::vector<dbf::RecordSpec> records;
   int row = 1;
   for (const auto& p : kPeople) {
     const std::size_t i = records.size();
@@ -82,10 +82,10 @@ bool write_sample(const fs::path& dir, std::string& why) {
     std::snprintf(grave, sizeof grave, "%4d", 10 + row);
     std::snprintf(code, sizeof code, "X%d", row);
     records.push_back({p.deleted,
-                       {packed_date(p.born[0], p.born[1], p.born[2]),
-                        packed_date(p.died[0], p.died[1], p.died[2]),
-                        packed_date(p.buried[0], p.buried[1], p.buried[2]), p.name, p.city,
-                        dbv_pointer(offsets[i]), plot, num, grave, " 120.50",
+                       {dbf::packed_date(p.born[0], p.born[1], p.born[2]),
+                        dbf::packed_date(p.died[0], p.died[1], p.died[2]),
+                        dbf::packed_date(p.buried[0], p.buried[1], p.buried[2]), p.name, p.city,
+                        dbf::dbv::pointer_bytes(offsets[i]), plot, num, grave, " 120.50",
                         i % 2 == 0 ? "T" : "F", "20240101", "", "", "G", code}});
     ++row;
   }
@@ -102,7 +102,7 @@ bool write_sample(const fs::path& dir, std::string& why) {
     if (!f) why = std::string("cannot write ").append(p.string());
     return static_cast<bool>(f);
   };
-  return write(sub / "Deceased.dbf", dbf_bytes(fields, records, 0x03)) &&
+  return write(sub / "Deceased.dbf", dbf::table_bytes(fields, records, 0x03)) &&
          write(sub / "Deceased.DBV", dbv);
 }
 
