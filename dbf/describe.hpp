@@ -1,5 +1,5 @@
-// What `udf struct` says of a table, as text or JSON: pure rendering of
-// facts gathered elsewhere.
+// What `udf struct --json` says of a table: the facts a maintainer looks
+// for, gathered elsewhere, and their pure rendering as JSON.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,9 @@ struct TableFacts {
   std::vector<std::string> memo_files;
 };
 
-// "File size" in words: how the size compares with what the header implies.
-std::string size_note(const Header& h, uint64_t file_size);
-
-// Names in the text are the bytes as stored; in JSON they are decoded
-// through `names` first (any code page decoder's append).
-std::string describe_text(const TableFacts& facts);
+// The facts as one JSON object; field names are decoded through `names`
+// first (any code page decoder's append). The text for a terminal is the
+// host's (host/views/describe.hpp).
 std::string describe_json(const TableFacts& facts, const TextDecoder& names);
 
 }  // namespace dbf

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "dbf/describe.hpp"
 #include "host/output.hpp"
 #include "host/record_job.hpp"
 #include "host/table_source.hpp"
+#include "host/views/describe.hpp"
 
 namespace udf::host {
 int show_structure(Context& ctx, const std::string& path, bool json) {
@@ -34,7 +34,7 @@ int show_structure(Context& ctx, const std::string& path, bool json) {
     if (!names) names = dbf::TextDecoder::raw();
     text = dbf::describe_json(f, *names);
   } else {
-    text = dbf::describe_text(f);
+    text = describe_text(f);
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
   return kExitOk;

@@ -8,6 +8,7 @@
 
 #include "dbf/describe.hpp"
 #include "dbf/reader.hpp"
+#include "host/views/describe.hpp"
 
 namespace {
 

@@ -1,0 +1,80 @@
+#include "host/views/describe.hpp"
+
+#include <cstdio>
+
+#include "dbf/codepage.hpp"
+#include "dbf/layout.hpp"
+
+namespace udf::host {
+namespace {
+
+std::string hex2(uint8_t b) {
+  char t[8];
+  std::snprintf(t, sizeof t, "0x%02X", unsigned{b});
+  return t;
+}
+
+std::string code_page_text(uint8_t driver) {
+  const dbf::Driver d = dbf::language_driver(driver);
+  if (d.code_page == 0) {
+    return hex2(driver) + "  none named; text read as " + std::to_string(dbf::kDefaultCodePage);
+  }
+  return hex2(driver) + "  " + std::to_string(d.code_page) + " (" + std::string(d.name) + ")";
+}
+
+void line(std::string& out, const char* label, const std::string& value) {
+  char head[24];
+  std::snprintf(head, sizeof head, "%-14s", label);
+  out.append(head).append(value).append("\n");
+}
+
+void field_rows(const std::vector<dbf::Field>& fields, std::string& out) {
+  char row[96];
+  std::snprintf(row, sizeof row, "%-11s %-4s %5s %3s %6s\n", "Field", "Type", "Width", "Dec",
+                "Offset");
+  out += row;
+  for (const dbf::Field& fd : fields) {
+    std::snprintf(row, sizeof row, "%-11s %-4c %5u %3u %6u\n", fd.name.c_str(), fd.type, fd.width,
+                  fd.decimals, fd.offset);
+    out += row;
+  }
+}
+
+}  // namespace
+
+std::string size_note(const dbf::Header& h, uint64_t size) {
+  const dbf::Extent e = dbf::extent(h, size);
+  std::string out = std::to_string(size) + " bytes";
+  if (size == e.implied_size) return out + ", as the header implies";
+  if (size == e.implied_size + 1) return out + ", as the header implies, and an end-of-file byte";
+  if (size > e.implied_size) {
+    return out + ", " + std::to_string(size - e.implied_size) + " more than the header implies (" +
+           std::to_string(e.implied_size) + ")";
+  }
+  return out + "; the header implies " + std::to_string(e.implied_size) + ": the file holds " +
+         std::to_string(e.whole_records) + " whole record" + (e.whole_records == 1 ? "" : "s") +
+         " of " + std::to_string(h.records);
+}
+
+std::string describe_text(const dbf::TableFacts& f) {
+  const dbf::Header& h = f.header;
+  std::string memo;
+  for (const auto& m : f.memo_files) memo += (memo.empty() ? "" : ", ") + m;
+  std::string out;
+  line(out, "Table", f.path);
+  line(out, "Version", hex2(h.version) + "  " + std::string(dbf::dialect_name(h.version)));
+  line(out, "Last update", dbf::last_update(h));
+  line(out, "Code page", code_page_text(h.language_driver));
+  line(out, "ANSI", f.ansi ? ".T." : ".F.");
+  line(out, "Records", std::to_string(h.records) + " (" + std::to_string(f.deleted) + " deleted)");
+  line(out, "Header size", std::to_string(h.header_size));
+  line(out, "Record size", std::to_string(h.record_size));
+  line(out, "File size", size_note(h, f.file_size));
+  line(out, "Memo files", memo.empty() ? "none" : memo);
+  out += "\n";
+  if (h.fields.empty()) return out + "No fields.\n";
+  field_rows(h.fields, out);
+  return out;
+}
+
+}  // namespace udf::host
