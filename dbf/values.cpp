@@ -43,6 +43,17 @@ void double_text(double d, std::string& out) {
 
 Value number(std::string_view text) { return {Kind::Number, text}; }
 
+// The double of a number text in JSON's form; past the range of doubles,
+// an infinity or a zero of its sign.
+double real_of(std::string_view t) {
+  double d = 0;
+  if (std::from_chars(t.data(), t.data() + t.size(), d).ec == std::errc::result_out_of_range) {
+    d = t.find("e-") != std::string_view::npos ? 0.0 : HUGE_VAL;
+    if (t[0] == '-') d = -d;
+  }
+  return d;
+}
+
 // The double of an exact number: a quotient of two doubles that hold their
 // integers exactly is rounded once, as the parse of its text would be.
 void exact_number(Value& v, int64_t units, uint8_t scale) {
@@ -56,7 +67,7 @@ void exact_number(Value& v, int64_t units, uint8_t scale) {
     const double r = static_cast<double>(mag) / kPowers[scale];
     v.real = units < 0 ? -r : r;
   } else {
-    std::from_chars(v.text.data(), v.text.data() + v.text.size(), v.real);
+    v.real = real_of(v.text);
   }
 }
 
@@ -76,7 +87,7 @@ void number_parts(Value& v) {
       digits += mag > 0 ? 1 : 0;  // leading zeros of "0.05" take no room
       scale += fraction ? 1 : 0;
     } else {  // an exponent, or more digits than 18 hold
-      std::from_chars(t.data(), t.data() + t.size(), v.real);
+      v.real = real_of(t);
       return;
     }
   }
