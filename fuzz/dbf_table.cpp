@@ -1,7 +1,8 @@
-// A fuzzed DBF file through the runtime: opened with DbUseArea, then every
-// field of every record (capped for huge counts, and past the end) read with
-// FieldGet and as a packed date with UnPack3Bytes2Date, which must give what
-// its steps give on the file's bytes. Nothing stays open.
+// A fuzzed DBF file through the runtime, which parses its header with the
+// DBF library: opened with DbUseArea, then every field of every record
+// (capped for huge counts, and past the end) read with FieldGet and as a
+// packed date with UnPack3Bytes2Date, which must give what its steps give
+// on the file's bytes. Nothing stays open.
 #include <algorithm>
 
 #include "fuzz/fuzz.hpp"

@@ -11,19 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.hpp"
 #include "runtime/rt.hpp"
 #include "udf/udf.h"
 
 namespace fuzz {
-
-// An invariant that the input broke: libFuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                 \
-  do {                                                   \
-    if (!(cond)) {                                       \
-      std::fprintf(stderr, "check failed: %s\n", #cond); \
-      __builtin_trap();                                  \
-    }                                                    \
-  } while (0)
 
 inline RtUsual RT_CALL ignore_error(void* /*context*/, uint32_t /*argc*/, const RtUsual* /*argv*/) {
   return rt_nil();

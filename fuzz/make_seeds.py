@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Seeds fuzz/corpus/<target>/ from tests/fixtures: the tables whole, and
-the field values, pointers and dates they hold for the byte exports."""
+the field values, pointers and dates they hold for the byte exports.
+  fuzz/make_seeds.py [target...]   (default: every target)"""
 import glob
 import hashlib
 import os
 import struct
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIX = os.path.join(ROOT, "tests", "fixtures")
@@ -27,7 +29,12 @@ def fields_of(table):
     return out
 
 
+WANTED = set(sys.argv[1:])
+
+
 def put(target, data):
+    if WANTED and target not in WANTED:
+        return
     d = os.path.join(ROOT, "fuzz", "corpus", target)
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, hashlib.sha1(data).hexdigest()[:16]), "wb") as f:
@@ -38,6 +45,7 @@ tables = {os.path.basename(p): open(p, "rb").read() for p in sorted(glob.glob(os
 values = {v for t in tables.values() for v in fields_of(t) if v}
 for name, t in tables.items():
     put("dbf_table", t)
+    put("dbf_decode", t)
 for v in values:
     for target in ("char2hex", "reversed_string", "insert_underscore", "hex2dec", "unpack_date"):
         put(target, v)

@@ -1,0 +1,144 @@
+// The DBF library alone on a fuzzed file: the header parsed, then each of
+// the first whole records decoded field by field, by its type and, where
+// three bytes wide, as a packed date, and written as CSV, JSON Lines and
+// JSON through the table's code page. The file and each record are heap
+// copies of their exact size, so that AddressSanitizer sees a read past
+// them. A value's typed side must agree with its text.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dbf/export.hpp"
+#include "dbf/header.hpp"
+#include "dbf/values.hpp"
+#include "dbf/writer.hpp"
+#include "fuzz/check.hpp"
+
+namespace {
+
+class Copy {
+ public:
+  explicit Copy(std::span<const uint8_t> b) : bytes_(new uint8_t[b.size()]), size_(b.size()) {
+    if (size_ > 0) std::memcpy(bytes_.get(), b.data(), size_);
+  }
+  [[nodiscard]] std::span<const uint8_t> view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  std::size_t size_;
+};
+
+std::string iso(const dbf::Date& d) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%04u-%02u-%02u", d.year, d.month, d.day);
+  return t;
+}
+
+// units / 10^scale as a number text: "-750", 2 -> "-7.50".
+std::string decimal_text(int64_t units, uint8_t scale) {
+  const uint64_t mag = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+  std::string digits = std::to_string(mag);
+  if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - scale, ".");
+  return (units < 0 ? "-" : "") + digits;
+}
+
+void check_number(const dbf::Value& v) {
+  double parsed = 0;
+  const auto r = std::from_chars(v.text.data(), v.text.data() + v.text.size(), parsed);
+  FUZZ_CHECK(r.ptr == v.text.data() + v.text.size());
+  if (r.ec == std::errc::result_out_of_range) {
+    FUZZ_CHECK(std::isinf(v.real) || v.real == 0);
+    return;
+  }
+  FUZZ_CHECK(r.ec == std::errc() && parsed == v.real);
+  if (!v.exact) return;
+  // A zero keeps no sign in its units.
+  const std::string_view text = v.units == 0 && v.text[0] == '-' ? v.text.substr(1) : v.text;
+  FUZZ_CHECK(decimal_text(v.units, v.scale) == text);
+}
+
+void check_typed(const dbf::Value& v) {
+  switch (v.kind) {
+    case dbf::Kind::Null:
+      FUZZ_CHECK(v.text.empty());
+      break;
+    case dbf::Kind::Number:
+      check_number(v);
+      break;
+    case dbf::Kind::Boolean:
+      FUZZ_CHECK(v.text == (v.truth ? "true" : "false"));
+      break;
+    case dbf::Kind::Date:
+      FUZZ_CHECK(v.text == iso(v.date));
+      break;
+    case dbf::Kind::DateTime:
+      FUZZ_CHECK(v.text.substr(0, 11) == iso(v.date) + "T" && v.ms < 86400000);
+      break;
+    default:
+      break;
+  }
+}
+
+const dbf::TextDecoder& decoder_for(uint8_t driver) {
+  static std::map<std::string, dbf::TextDecoder> decoders;
+  const std::string name = dbf::table_code_page(driver, {});
+  auto it = decoders.find(name);
+  if (it == decoders.end()) {
+    auto d = dbf::TextDecoder::open(name);
+    it = decoders.emplace(name, d ? std::move(*d) : dbf::TextDecoder::raw()).first;
+  }
+  return it->second;
+}
+
+// Each field's value, and each field of three bytes as a packed date too.
+std::vector<dbf::Column> columns_of(const dbf::Header& h, const dbf::TextDecoder& names) {
+  std::vector<dbf::Column> columns = dbf::field_columns(h, names);
+  for (const dbf::Field& f : h.fields) {
+    if (f.width != 3) continue;
+    dbf::Column c;
+    c.name = "packed";
+    c.compute = [&f](uint32_t, std::span<const uint8_t> record, std::string& s) {
+      const dbf::Value v = dbf::decode_packed_date(f, record, s);
+      check_typed(v);
+      if (v.kind == dbf::Kind::Date) {
+        FUZZ_CHECK(v.date == dbf::decode_packed(dbf::packed_number(record.data() + f.offset)));
+      }
+      return v;
+    };
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const Copy file({data, size});
+  dbf::Header h;
+  if (!dbf::parse_header(file.view(), size, h).empty()) return 0;
+  const uint32_t records = std::min<uint32_t>(dbf::extent(h, size).whole_records, 64);
+  const dbf::TextDecoder& decoder = decoder_for(h.language_driver);
+  const std::vector<dbf::Column> columns = columns_of(h, decoder);
+  std::vector<std::string> names;
+  for (const dbf::Column& c : columns) names.push_back(c.name);
+  dbf::StringSink sinks[3];
+  dbf::RecordWriter csv(dbf::Format::Csv, sinks[0], decoder, names);
+  dbf::RecordWriter jsonl(dbf::Format::JsonLines, sinks[1], decoder, names);
+  dbf::RecordWriter json(dbf::Format::Json, sinks[2], decoder, names);
+  std::string scratch;
+  for (uint32_t r = 0; r < records; ++r) {
+    const Copy record(
+        file.view().subspan(h.header_size + std::size_t{r} * h.record_size, h.record_size));
+    for (const dbf::Field& f : h.fields) check_typed(dbf::decode(f, record.view(), scratch));
+    for (dbf::RecordWriter* w : {&csv, &jsonl, &json}) w->record(columns, r + 1, record.view());
+  }
+  for (dbf::RecordWriter* w : {&csv, &jsonl, &json}) FUZZ_CHECK(w->finish());
+  return 0;
+}
