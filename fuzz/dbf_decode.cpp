@@ -127,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const dbf::TextDecoder& decoder = decoder_for(h.language_driver);
   const std::vector<dbf::Column> columns = columns_of(h, decoder);
   std::vector<std::string> names;
+  names.reserve(columns.size());
   for (const dbf::Column& c : columns) names.push_back(c.name);
   dbf::StringSink sinks[3];
   dbf::RecordWriter csv(dbf::Format::Csv, sinks[0], decoder, names);

@@ -186,7 +186,7 @@ TEST(TableValues, DatesTruthAndMissingTyped) {
 
 // A C field of three bytes read as a packed date.
 TEST(TableValues, PackedDates) {
-  struct Case {
+  struct Case {  // NOLINT(clang-analyzer-optin.performance.Padding): a table of cases
     std::string bytes;
     Kind kind;
     std::string text;
