@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kRecords = 1000000;
 constexpr std::size_t kPointerBytes = dbf::dbv::kPointerBytes;
-constexpr int64_t kHeader = dbf::kFixedHeaderSize + 3 * dbf::kDescriptorSize + 1;
+constexpr int64_t kHeader = dbf::header_size_for(3);
 constexpr uint32_t kRecordSize = 1 + 10 + 3 + kPointerBytes;
 constexpr int64_t kBornAt = 1 + 10;
 constexpr int32_t kMemoAt = 512;

@@ -22,6 +22,11 @@ inline constexpr uint8_t kDeletedFlag = '*';  // the first byte of a deleted rec
 inline constexpr uint8_t kLiveFlag = ' ';     // ... and of any other
 inline constexpr uint8_t kEndOfFile = 0x1A;
 
+// The header size of a table of `fields` fields: record 1 starts there.
+constexpr std::size_t header_size_for(std::size_t fields) noexcept {
+  return kFixedHeaderSize + kDescriptorSize * fields + 1;
+}
+
 // Offsets in the fixed header; numbers are little-endian.
 namespace header_at {
 inline constexpr std::size_t kVersion = 0;

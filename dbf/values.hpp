@@ -37,9 +37,10 @@ enum class Kind : uint8_t {
 
 // A value: its kind and text (what the writers print), and by kind:
 //   Number    real; and when exact, units and scale: the value is units /
-//             10^scale ("-7.50" -> -750, 2; Y -> its units, 4; I -> 1, 0).
-//             B and O, and N or F with an exponent or more than 18 digits,
-//             are not exact.
+//             10^scale (N "-7.50" -> -750, 2; Y -> its units, 4; I -> the
+//             integer, 0). B and O, and N or F with an exponent or more than
+//             18 digits, are not exact; past a double's range real is an
+//             infinity or a zero.
 //   Boolean   truth
 //   Date      date
 //   DateTime  date, and ms: milliseconds since its midnight

@@ -22,7 +22,7 @@ void put32(std::string& s, std::size_t at, uint32_t v) {
 
 std::string header_bytes(const std::vector<Field>& fields, uint32_t records,
                          uint8_t language_driver) {
-  const std::size_t header = kFixedHeaderSize + kDescriptorSize * fields.size() + 1;
+  const std::size_t header = header_size_for(fields.size());
   std::size_t record_size = 1;
   for (const auto& f : fields) record_size += f.width;
 

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "internal.hpp"
 
@@ -35,18 +36,22 @@ RtUsual date_value(std::string_view text) {
   return rt_date(n);
 }
 
-// The runtime's words for what makes a file no table, by dbf::HeaderFault.
-constexpr const char* kFaultTexts[] = {
-    "",
-    "File shorter than a table header",
-    "Header size too small for a table",
-    "File shorter than its header size",
-    "No field terminator within the header",
-    "Record size does not match the field widths",
-};
-
+// The runtime's words for what makes a file no table; a fault it has no
+// words for keeps the library's.
 std::string runtime_text(dbf::HeaderFault fault) {
-  return kFaultTexts[static_cast<std::size_t>(fault)];
+  using enum dbf::HeaderFault;
+  static constexpr std::pair<dbf::HeaderFault, const char*> kTexts[] = {
+      {None, ""},
+      {ShortFile, "File shorter than a table header"},
+      {HeaderSizeTooSmall, "Header size too small for a table"},
+      {ShortHeader, "File shorter than its header size"},
+      {NoTerminator, "No field terminator within the header"},
+      {RecordSizeMismatch, "Record size does not match the field widths"},
+  };
+  for (const auto& [f, text] : kTexts) {
+    if (f == fault) return text;
+  }
+  return std::string(dbf::fault_text(fault));
 }
 
 }  // namespace
@@ -64,7 +69,7 @@ std::string read_descriptors(std::span<const uint8_t> header, dbf::Header& out) 
   for (dbf::Field& f : out.fields) f.name = std::string(trim_blanks(f.name));
   // A table may have no fields (shapefile writers make them): its records
   // are the deletion flag alone.
-  if (out.header_size < dbf::kDescriptorSize * (out.fields.size() + 1) + 1) {
+  if (out.header_size < dbf::header_size_for(out.fields.size())) {
     return "Header size too small for its fields";
   }
   return {};
