@@ -77,7 +77,7 @@ CallResult call(void* fn, const std::vector<RtUsual>& args) {
 using Caller = CallResult (*)(void*, const std::vector<RtUsual>&);
 constexpr auto kCallers = std::to_array<Caller>({
 #define UDF_EXPORT(name, params, result) &call<decltype(&(name))>,
-#include "frame/exports.inc"
+#include "udf/exports.inc"
 #undef UDF_EXPORT
 });
 

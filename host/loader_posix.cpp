@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/library.hpp"
+#include "udf/version.h"
 
 namespace udf::host {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/library.hpp"
+#include "udf/version.h"
 
 namespace udf::host {
 
@@ -13,7 +14,7 @@ std::string default_library_path() {
   const DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
   std::string exe(buf.data(), n);
   const auto slash = exe.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "UDF-DLL.dll";
+  return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + UDF_LIBRARY_FILE;
 }
 
 Library::~Library() {

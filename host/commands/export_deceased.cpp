@@ -3,7 +3,8 @@
 #include <string>
 
 #include "host/commands/command.hpp"
-#include "udf/runtime_test.h"
+#include "udf/sys/files.h"
+#include "udf/udf.h"
 
 namespace udf::host {
 
@@ -67,13 +68,13 @@ class ExportWatch {
   RtFileOps forward_{};
 };
 
-constexpr const char* kInput = "C:\\Deceased\\Deceased.dbf";
-constexpr const char* kOutput = "C:\\Deceased\\convertDeceased.txt";
-constexpr int64_t kLineBytes = 34;
+constexpr const char* kInput = UDF_DECEASED_INPUT;
+constexpr const char* kOutput = UDF_DECEASED_OUTPUT;
+constexpr int64_t kLineBytes = UDF_DECEASED_LINE_BYTES;
 
 constexpr const char* kHelp =
-    R"(Calls OpenDeceased, which reads C:\Deceased\Deceased.dbf and writes
-C:\Deceased\convertDeceased.txt, with drive C: mapped to DIR; then says what
+    "Calls OpenDeceased, which reads " UDF_DECEASED_INPUT " and writes\n" UDF_DECEASED_OUTPUT
+    R"(, with drive C: mapped to DIR; then says what
 happened. Exit status 1 when the input could not be opened (nothing is written),
 the output could not be created or written, or a read of the input failed.
 The export writes its output itself, in place: it is not written as udf dates
