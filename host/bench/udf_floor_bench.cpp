@@ -13,15 +13,15 @@
 
 #include "host/bench/floor.hpp"
 #include "host/dbf_writer.hpp"
-#include "host/output.hpp"
+#include "host/os/os.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using udf::host::FieldSpec;
 
-const udf::host::TempDir& dir() {
-  static const udf::host::TempDir d;
+const udf::host::os::TempDir& dir() {
+  static const udf::host::os::TempDir d;
   return d;
 }
 
