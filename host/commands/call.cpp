@@ -174,6 +174,20 @@ CLI::Option* add_step(CLI::App& app, const char* name, const char* what, const c
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+using StepOptions = std::vector<std::pair<CLI::Option*, CallStep::Kind>>;
+
+// The steps in the order they were given.
+std::vector<CallStep> steps_in_order(const CLI::App& app, const StepOptions& options) {
+  std::vector<CallStep> out;
+  std::vector<std::size_t> next(options.size(), 0);
+  for (const CLI::Option* o : app.parse_order()) {
+    for (std::size_t k = 0; k < options.size(); ++k) {
+      if (o == options[k].first) out.push_back({options[k].second, o->results()[next[k]++]});
+    }
+  }
+  return out;
+}
+
 // call: its options are applied in the order given, so they are read back
 // in parse order; everything from FUNCTION on passes through as is,
 // negative numbers included.
@@ -181,7 +195,7 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   app.prefix_command();
   app.footer(help());
   add_lib_option(app, common);
-  const std::pair<CLI::Option*, CallStep::Kind> steps[] = {
+  const StepOptions steps = {
       {add_step(app, "--drive", "map DOS drive X: to directory DIR", "X=DIR"),
        CallStep::Kind::Drive},
       {add_step(app, "--use", "open TABLE in the next free work area (alias: its stem)",
@@ -192,25 +206,15 @@ Runner setup(CLI::App& app, CommonOptions& common) {
       {add_step(app, "--goto", "go to record RECNO (of AREA, else current)", "[AREA=]RECNO"),
        CallStep::Kind::Goto},
   };
-  auto raw = std::make_shared<bool>(false);
-  app.add_flag("--raw", *raw, "write a STRING result's bytes as they are, nothing else");
+  auto a = std::make_shared<CallArgs>();
+  app.add_flag("--raw", a->raw, "write a STRING result's bytes as they are, nothing else");
   std::vector<std::string> options;
   for (const CLI::Option* o : app.get_options()) {
     for (const auto& l : o->get_lnames()) options.push_back("--" + l);
   }
-  auto a = std::make_shared<CallArgs>();
   return {.check =
-              [&app, steps = std::vector(std::begin(steps), std::end(steps)), raw, options,
-               a](Job& job) {
-                a->raw = *raw;
-                std::vector<std::size_t> next(steps.size(), 0);
-                for (const CLI::Option* o : app.parse_order()) {
-                  for (std::size_t k = 0; k < steps.size(); ++k) {
-                    if (o == steps[k].first) {
-                      a->steps.push_back({steps[k].second, o->results()[next[k]++]});
-                    }
-                  }
-                }
+              [&app, steps, options, a](Job& job) {
+                a->steps = steps_in_order(app, steps);
                 a->words = app.remaining();
                 return check(job.ctx, *a, options);
               },
