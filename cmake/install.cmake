@@ -12,8 +12,11 @@ target_include_directories(UDF-DLL INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_
 add_library(udf::runtime ALIAS udfrt)
 add_library(udf::udf-dll ALIAS UDF-DLL)
 
+# What a host builds against; udf/sys/ and udf/runtime_test.h are the
+# build's own tools' and tests'.
 set(UDF_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/include/udf/udf.h
-  ${PROJECT_SOURCE_DIR}/include/udf/runtime.h ${PROJECT_BINARY_DIR}/include/udf/version.h)
+  ${PROJECT_SOURCE_DIR}/include/udf/exports.inc ${PROJECT_SOURCE_DIR}/include/udf/runtime.h
+  ${PROJECT_BINARY_DIR}/include/udf/version.h)
 
 if(WIN32)
   # The zip is what goes into the application's folder: the binaries at its
@@ -38,7 +41,6 @@ else()
   set_target_properties(udf PROPERTIES
     INSTALL_RPATH "$ORIGIN/${UDF_LIBDIR_FROM_BINDIR};$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   target_compile_definitions(udf_host PRIVATE
-    UDF_LIBRARY_FILE="$<TARGET_SONAME_FILE_NAME:UDF-DLL>"
     UDF_LIBDIR_FROM_BINDIR="${UDF_LIBDIR_FROM_BINDIR}")
 
   install(TARGETS udfrt UDF-DLL EXPORT UDF-DLLTargets

@@ -1,4 +1,4 @@
-# frame/exports.inc is the one list of UDF-DLL's exports. The linker's
+# udf/exports.inc is the one list of UDF-DLL's exports. The linker's
 # version script and the Windows module-definition file are written from it
 # at build time, and udf/udf.h must declare exactly its names.
 #
@@ -38,10 +38,10 @@ endfunction()
 # Only when run as the script itself, not when check_dll.cmake includes it.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   udf_export_names("${EXPORT_LIST}" "${UDF_HEADER}" names)
-  set(map "/* Written from frame/exports.inc: only the exports leave the library. */\n{\n  global:\n")
-  set(def "; Written from frame/exports.inc: UDF-DLL's exports, undecorated (cdecl adds\n")
-  string(APPEND def "; nothing to a name that a .def file lists), and nothing else.\n")
-  string(APPEND def "LIBRARY \"UDF-DLL.dll\"\nEXPORTS\n")
+  set(map "/* Written from udf/exports.inc: only the exports leave the library. */\n{\n  global:\n")
+  set(def "; Written from udf/exports.inc: UDF-DLL's exports, undecorated (cdecl adds\n")
+  string(APPEND def "; nothing to a name that a .def file lists), and nothing else. No LIBRARY\n")
+  string(APPEND def "; line: the linker names the DLL after the file it writes.\nEXPORTS\n")
   foreach(name IN LISTS names)
     string(APPEND map "    ${name};\n")
     string(APPEND def "  ${name}\n")

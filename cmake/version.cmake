@@ -1,6 +1,15 @@
 # One version number for everything: the project's. Code reads it from
 # udf/version.h; Windows binaries carry it in their version resource.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PROJECT_BINARY_DIR}/include/udf/version.h @ONLY)
+# udf/version.h also names the library's file, as the UDF-DLL target makes
+# it: known only at generation time, like the resources' file names.
+if(WIN32)
+  set(UDF_LIBRARY_FILE "$<TARGET_FILE_NAME:UDF-DLL>")
+else()
+  set(UDF_LIBRARY_FILE "$<TARGET_SONAME_FILE_NAME:UDF-DLL>")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PROJECT_BINARY_DIR}/version.h.in @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/include/udf/version.h
+  INPUT ${PROJECT_BINARY_DIR}/version.h.in)
 
 # udf_version_resource(TARGET DESCRIPTION): a VERSIONINFO resource in TARGET,
 # naming its own file as the original file name.

@@ -1,5 +1,5 @@
 // The export table: every function a host can reach, read from the one list
-// (frame/exports.inc) with the calling form that its prototype in udf/udf.h
+// (udf/exports.inc) with the calling form that its prototype in udf/udf.h
 // declares. Nothing here takes an export's address, so a host may include
 // it and still find the functions only in the loaded library.
 #pragma once
@@ -90,7 +90,7 @@ struct ExportInfo {
 inline constexpr auto kExports = std::to_array<ExportInfo>({
 #define UDF_EXPORT(name, params, result) \
   {#name, params, RT_TAG_##result, signature_of<decltype(&(name))>()},
-#include "frame/exports.inc"
+#include "udf/exports.inc"
 #undef UDF_EXPORT
 });
 
@@ -103,6 +103,6 @@ constexpr bool forms_agree() noexcept {
   }
   return true;
 }
-static_assert(forms_agree(), "frame/exports.inc disagrees with a prototype of udf/udf.h");
+static_assert(forms_agree(), "udf/exports.inc disagrees with a prototype of udf/udf.h");
 
 }  // namespace udf::frame

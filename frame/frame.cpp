@@ -46,7 +46,7 @@ constexpr RtDynFn dynamic_entry(F fn) {
 
 constexpr auto kEntries = std::to_array<RtDynFn>({
 #define UDF_EXPORT(name, params, result) dynamic_entry(&(name)),
-#include "frame/exports.inc"
+#include "udf/exports.inc"
 #undef UDF_EXPORT
 });
 

@@ -1,12 +1,12 @@
 // The literal syntax: parsing never fails but with a message; a parsed
 // value prints as a literal that parses back to the same text; an
 // expression line fails at a column inside it.
-#include "host/literal.hpp"
+#include "host/shell/literal.hpp"
 
 #include <vector>
 
 #include "fuzz/fuzz.hpp"
-#include "host/expr.hpp"
+#include "host/shell/expr.hpp"
 
 namespace {
 

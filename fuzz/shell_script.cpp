@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz.hpp"
-#include "host/shell_syntax.hpp"
+#include "host/shell/syntax.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::start();

@@ -1,14 +1,16 @@
 // udf: a host program that loads UDF-DLL the way the application does and
 // lets people use every export on real DBF and DBV files. The commands and
-// their parser come from one table (host/commands/).
+// their parser come from one table (host/commands/all.cpp).
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/commands/command.hpp"
-#include "host/output.hpp"
-#include "host/platform.hpp"
+#include "host/commands/all.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+#include "host/library/runtime_errors.hpp"
+#include "host/os/os.hpp"
 
 namespace {
 
@@ -27,11 +29,11 @@ int finish_stdout(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::binary_stdio();
+  os::binary_stdio();
   int status = kExitBadInput;
   try {
     Context ctx;
-    status = run_command_line(ctx, std::vector<std::string>(argv + 1, argv + argc));
+    status = run_command_line(ctx, all_commands(), std::vector<std::string>(argv + 1, argv + argc));
     DbCloseAll();
   } catch (const std::exception& e) {
     error_line(std::string("udf: ") + e.what());

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/command.hpp"
-#include "host/literal.hpp"
-#include "host/shell_syntax.hpp"
+#include "host/commands/all.hpp"
+#include "host/common/status.hpp"
+#include "host/shell/literal.hpp"
+#include "host/shell/syntax.hpp"
 #include "udf/version.h"
 
 namespace {
@@ -105,11 +106,10 @@ void write_page() {
   text_block(literal_rules(), nullptr);
   std::printf(".SH SHELL\n");
   text_block(shell_help(), nullptr);
-  std::printf(
-      ".SH \"EXIT STATUS\"\n.TP\n.B 0\ndone\n.TP\n.B 1\nbad input: a file that "
-      "is missing or no table, a write that failed, a script whose commands failed; "
-      "one line on standard error names the file\n.TP\n.B 2\na usage error, with "
-      "what to type instead\n");
+  std::printf(".SH \"EXIT STATUS\"\n");
+  for (const ExitStatus& e : kExitStatuses) {
+    std::printf(".TP\n.B %d\n%s\n", e.code, roff(e.meaning).c_str());
+  }
   std::printf(".SH EXAMPLES\nFrom the top of the source tree:\n.nf\n.RS 4\n");
   for (const auto& e : examples) std::printf("%s\n", roff(e).c_str());
   std::printf(".RE\n.fi\n");

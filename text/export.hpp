@@ -10,16 +10,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "udf/udf.h"
+
 namespace udf::text {
 
-inline constexpr const char* kDeceasedInput = "C:\\Deceased\\Deceased.dbf";
-inline constexpr const char* kDeceasedOutput = "C:\\Deceased\\convertDeceased.txt";
-inline constexpr uint32_t kDeceasedRecords = 37335;
+// The export's files and shape, as udf/udf.h states them for hosts.
+inline constexpr const char* kDeceasedInput = UDF_DECEASED_INPUT;
+inline constexpr const char* kDeceasedOutput = UDF_DECEASED_OUTPUT;
+inline constexpr uint32_t kDeceasedRecords = UDF_DECEASED_RECORDS;
 
 inline constexpr int64_t kFirstDateOffset = 546;
 inline constexpr std::size_t kRecordBytes = 108;
 inline constexpr std::size_t kDateBytes = 3;
-inline constexpr std::size_t kLineBytes = 34;
+inline constexpr std::size_t kLineBytes = UDF_DECEASED_LINE_BYTES;
 
 // Records read and written at a time, whatever the size of the table: 3.5 MiB
 // of input and 1.1 MiB of output. Fewer, larger reads and writes beat blocks

@@ -112,8 +112,9 @@ check_prefix() {
 check_zip() {
   local zip=$1 says=$2 tools=$3 top want got f
   top=$(basename "$zip" .zip)
-  want=$(printf '%s\n' INSTALL.txt README.md UDF-DLL.dll include/udf/runtime.h include/udf/udf.h \
-    include/udf/version.h libudfrt.dll udf.exe | sed "s|^|$top/|")
+  want=$(printf '%s\n' INSTALL.txt README.md UDF-DLL.dll include/udf/exports.inc \
+    include/udf/runtime.h include/udf/udf.h include/udf/version.h libudfrt.dll udf.exe |
+    sed "s|^|$top/|")
   got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
   same "contents of $zip" "$got" "$want"
   unzip -q -d "$tmp" "$zip"
@@ -128,7 +129,7 @@ check_zip() {
     echo "ok: $top/$f: $(file -b "$tmp/$top/$f"), version $version"
   done
   cmake -DOBJDUMP="$tools-objdump" -DFILE_COMMAND=file -DPE_KIND="$says" -DDLL="$tmp/$top/UDF-DLL.dll" \
-    -DRUNTIME="$tmp/$top/libudfrt.dll" -DHOST="$tmp/$top/udf.exe" -DEXPORT_LIST=frame/exports.inc \
+    -DRUNTIME="$tmp/$top/libudfrt.dll" -DHOST="$tmp/$top/udf.exe" -DEXPORT_LIST=include/udf/exports.inc \
     -DUDF_HEADER=include/udf/udf.h -P tests/windows/check_dll.cmake || fail "$zip: exports or imports"
   echo "ok: $top: the fifteen exports, system imports only"
 }

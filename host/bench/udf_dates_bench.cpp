@@ -15,8 +15,8 @@
 #include "dbf/packed_date.hpp"
 #include "dbf/write.hpp"
 #include "host/bench/floor.hpp"
-#include "host/output.hpp"
-#include "host/session.hpp"
+#include "host/library/session.hpp"
+#include "host/os/os.hpp"
 
 namespace {
 
@@ -27,8 +27,8 @@ constexpr uint32_t kRecords = 1000000;
 
 enum Shape : int64_t { kRealistic = 0, kAllDistinct = 1 };
 
-const udf::host::TempDir& dir() {
-  static const udf::host::TempDir d;
+const udf::host::os::TempDir& dir() {
+  static const udf::host::os::TempDir d;
   return d;
 }
 
@@ -103,8 +103,8 @@ void BM_LibraryDecode(benchmark::State& state) {
   for (auto _ : state) {
     const RtUsual n = rt_long(static_cast<int32_t>(v++ & 0xFFFFFF));
     const RtUsual no = rt_logic(0);
-    const auto bits = s.call_export("UDF_GetHexaAndBits", {n, no});
-    const auto text = s.call_export("_Bytes2Date", {bits.get()});
+    const auto bits = s.call_function("UDF_GetHexaAndBits", {n, no});
+    const auto text = s.call_function("_Bytes2Date", {bits.get()});
     benchmark::DoNotOptimize(text.get().v.s.ptr);
   }
 }

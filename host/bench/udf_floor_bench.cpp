@@ -13,15 +13,15 @@
 
 #include "dbf/write.hpp"
 #include "host/bench/floor.hpp"
-#include "host/output.hpp"
+#include "host/os/os.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using FieldSpec = dbf::Field;
 
-const udf::host::TempDir& dir() {
-  static const udf::host::TempDir d;
+const udf::host::os::TempDir& dir() {
+  static const udf::host::os::TempDir d;
   return d;
 }
 

@@ -1,13 +1,15 @@
 // udf call: one function, its literal arguments, its result as a literal.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/commands/command.hpp"
-#include "host/literal.hpp"
+#include "host/cli/options.hpp"
+#include "host/common/ascii.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+#include "host/shell/literal.hpp"
 
 namespace udf::host {
 namespace {
@@ -22,19 +24,15 @@ struct CallArgs {
   std::vector<CallStep> steps;
   bool raw = false;
   std::vector<std::string> words;  // FUNCTION ARG...
+  // The arguments as values, for the run.
+  std::vector<RtValue> owned;
+  std::vector<RtUsual> values;
 };
 
 int call_usage(std::string_view message) { return usage_error(message, "call"); }
 
 bool is_alias(std::string_view s) {
-  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !s.empty() && is_letter(s[0]) && std::all_of(s.begin(), s.end(), is_name_char);
 }
 
 int use(Context& ctx, const std::string& value) {
@@ -47,7 +45,7 @@ int use(Context& ctx, const std::string& value) {
   }
   uint32_t area = 0;
   const std::string why = open_table(ctx, table, alias, area);
-  return why.empty() ? -1 : bad_input(table, why);
+  return why.empty() ? kGoOn : bad_input(table, why);
 }
 
 int go(const std::string& value) {
@@ -58,7 +56,7 @@ int go(const std::string& value) {
   }
   uint32_t previous = 0;
   if (eq != std::string::npos) {
-    const udf::rt::Value area(area_value(value.substr(0, eq)));
+    const RtValue area(area_value(value.substr(0, eq)));
     previous = rt_select();
     if (DbSelectArea(area.ptr()) == 0) return kExitBadInput;
   }
@@ -67,29 +65,29 @@ int go(const std::string& value) {
     RtUsual back = rt_long(static_cast<int32_t>(previous));
     DbSelect(&back);
   }
-  return -1;
+  return kGoOn;
 }
 
-// Applies one option; a status to end with, or -1 to go on.
+// Applies one option; a status to end with, or kGoOn to go on.
 int apply_step(Context& ctx, const CallStep& s) {
   switch (s.kind) {
     case CallStep::Kind::Drive:
       if (!map_drive(s.value)) return call_usage("--drive takes X=DIR, e.g. --drive C=/srv/dbf");
-      return -1;
+      return kGoOn;
     case CallStep::Kind::Use:
       return use(ctx, s.value);
     case CallStep::Kind::Select: {
-      const udf::rt::Value area(area_value(s.value));
-      return DbSelectArea(area.ptr()) == 0 ? kExitBadInput : -1;
+      const RtValue area(area_value(s.value));
+      return DbSelectArea(area.ptr()) == 0 ? kExitBadInput : kGoOn;
     }
     case CallStep::Kind::Goto:
       return go(s.value);
   }
-  return -1;
+  return kGoOn;
 }
 
-// The arguments as values; -1, or the status after a usage message.
-int parse_arguments(const std::vector<std::string>& words, std::vector<udf::rt::Value>& owned,
+// The arguments as values; kGoOn, or the status after a usage message.
+int parse_arguments(const std::vector<std::string>& words, std::vector<RtValue>& owned,
                     std::vector<RtUsual>& values) {
   for (std::size_t k = 1; k < words.size(); ++k) {
     auto parsed = parse_argument(words[k]);
@@ -100,15 +98,15 @@ int parse_arguments(const std::vector<std::string>& words, std::vector<udf::rt::
     owned.emplace_back(parsed.value);
     values.push_back(parsed.value);
   }
-  return -1;
+  return kGoOn;
 }
 
-void print_result(CallResult result, bool raw) {
-  const udf::rt::Value value(result.value);
-  std::vector<udf::rt::Value> outputs;
+void print_result(const CallResult& result, bool raw) {
+  const RtValue value(result.value);
+  std::vector<RtValue> outputs;
   for (auto& o : result.outputs) outputs.emplace_back(o);
   if (raw && value.tag() == RT_TAG_STRING) {
-    const auto bytes = udf::rt::as_string(value.ptr());
+    const auto bytes = value.text();
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return;
   }
@@ -118,29 +116,29 @@ void print_result(CallResult result, bool raw) {
   }
 }
 
-int run(Context& ctx, const CallArgs& a, const std::vector<std::string>& options) {
+// The options in the order given, then FUNCTION and its arguments: kGoOn, or
+// the status.
+int check(Context& ctx, CallArgs& a, const std::vector<std::string>& options) {
   for (const auto& s : a.steps) {
-    if (const int status = apply_step(ctx, s); status >= 0) return status;
+    if (const int status = apply_step(ctx, s); status != kGoOn) return status;
   }
   if (a.words.empty()) return call_usage("call needs a FUNCTION name");
   const std::string& name = a.words.front();
-  if (name.size() > 1 && name[0] == '-' && !std::isdigit(static_cast<unsigned char>(name[1]))) {
-    const std::string hint = nearest_of(name, options);
-    return call_usage("unknown option " + name +
-                      (hint.empty() ? "" : " (did you mean " + hint + "?)"));
+  if (name.size() > 1 && name[0] == '-' && !is_digit(name[1])) {
+    return call_usage("unknown option " + name + did_you_mean(nearest_of(name, options)));
   }
-  std::vector<udf::rt::Value> owned;
-  std::vector<RtUsual> values;
-  if (const int status = parse_arguments(a.words, owned, values); status >= 0) return status;
-  if (!ctx.load_library()) return kExitBadInput;
+  return parse_arguments(a.words, a.owned, a.values);
+}
+
+int run(Context& ctx, const CallArgs& a) {
+  const std::string& name = a.words.front();
   const auto fn = ctx.session.find(name, false);
   if (!fn) {
     const std::string hint = Session::nearest(name);
     if (hint == name) return call_usage("the library does not export " + name);
-    return call_usage("unknown function " + name +
-                      (hint.empty() ? "" : " (did you mean " + hint + "?)"));
+    return call_usage("unknown function " + name + did_you_mean(hint));
   }
-  print_result(ctx.session.call(*fn, values), a.raw);
+  print_result(ctx.session.call(*fn, a.values), a.raw);
   return kExitOk;
 }
 
@@ -176,6 +174,20 @@ CLI::Option* add_step(CLI::App& app, const char* name, const char* what, const c
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+using StepOptions = std::vector<std::pair<CLI::Option*, CallStep::Kind>>;
+
+// The steps in the order they were given.
+std::vector<CallStep> steps_in_order(const CLI::App& app, const StepOptions& options) {
+  std::vector<CallStep> out;
+  std::vector<std::size_t> next(options.size(), 0);
+  for (const CLI::Option* o : app.parse_order()) {
+    for (std::size_t k = 0; k < options.size(); ++k) {
+      if (o == options[k].first) out.push_back({options[k].second, o->results()[next[k]++]});
+    }
+  }
+  return out;
+}
+
 // call: its options are applied in the order given, so they are read back
 // in parse order; everything from FUNCTION on passes through as is,
 // negative numbers included.
@@ -183,7 +195,7 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   app.prefix_command();
   app.footer(help());
   add_lib_option(app, common);
-  const std::pair<CLI::Option*, CallStep::Kind> steps[] = {
+  const StepOptions steps = {
       {add_step(app, "--drive", "map DOS drive X: to directory DIR", "X=DIR"),
        CallStep::Kind::Drive},
       {add_step(app, "--use", "open TABLE in the next free work area (alias: its stem)",
@@ -194,29 +206,24 @@ Runner setup(CLI::App& app, CommonOptions& common) {
       {add_step(app, "--goto", "go to record RECNO (of AREA, else current)", "[AREA=]RECNO"),
        CallStep::Kind::Goto},
   };
-  auto raw = std::make_shared<bool>(false);
-  app.add_flag("--raw", *raw, "write a STRING result's bytes as they are, nothing else");
+  auto a = std::make_shared<CallArgs>();
+  app.add_flag("--raw", a->raw, "write a STRING result's bytes as they are, nothing else");
   std::vector<std::string> options;
   for (const CLI::Option* o : app.get_options()) {
     for (const auto& l : o->get_lnames()) options.push_back("--" + l);
   }
-  return
-      [&app, steps = std::vector(std::begin(steps), std::end(steps)), raw, options](Context& ctx) {
-        CallArgs a;
-        a.raw = *raw;
-        std::vector<std::size_t> next(steps.size(), 0);
-        for (const CLI::Option* o : app.parse_order()) {
-          for (std::size_t k = 0; k < steps.size(); ++k) {
-            if (o == steps[k].first) a.steps.push_back({steps[k].second, o->results()[next[k]++]});
-          }
-        }
-        a.words = app.remaining();
-        return run(ctx, a, options);
-      };
+  return {.check =
+              [&app, steps, options, a](Job& job) {
+                a->steps = steps_in_order(app, steps);
+                a->words = app.remaining();
+                return check(job.ctx, *a, options);
+              },
+          .run = [a](Job& job) { return run(job.ctx, *a); }};
 }
 
 }  // namespace
 
-extern const Command kCallCommand{"call", "Call one function and print its result", help(), setup};
+extern const Command kCallCommand{"call", "Call one function and print its result", help(),
+                                  kNeedLibrary, setup};
 
 }  // namespace udf::host

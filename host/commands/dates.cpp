@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "dbf/packed_date.hpp"
-#include "host/commands/command.hpp"
-#include "host/date_texts.hpp"
-#include "host/record_job.hpp"
+#include "host/cli/options.hpp"
+#include "host/common/ascii.hpp"
+#include "host/common/status.hpp"
+#include "host/library/date_texts.hpp"
 
 namespace udf::host {
 namespace {
@@ -107,31 +108,29 @@ class DateLines {
 };
 
 struct Args {
-  std::string table;
-  std::vector<std::string> fields;
-  std::string output;
   bool header = false;
   SelectionArgs selection;
 };
 
-bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, const StreamTable& t,
-                 Output& out, const Args& a) {
+int write_dates(Job& job, const Args& a) {
+  const StreamTable& t = job.stream;
+  Output& out = *job.out;
   if (a.header) {
     std::string line = a.selection.recno ? "\"recno\"," : "";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < job.fields.size(); ++i) {
       if (i > 0) line += ',';
-      append_csv_quoted(line, fields[i].name);
+      append_csv_quoted(line, job.fields[i].name);
     }
     out.write(line + "\r\n");
   }
   dbf::Selection sel;
   selection_of(a.selection, sel);
-  PackedDateTexts texts([&](uint32_t v) { return library_date_text(ctx.session, v); });
+  Session& session = job.ctx.session;
+  PackedDateTexts texts([&](uint32_t v) { return library_date_text(session, v); });
   // As large as the output's own buffer, so that it writes the text as it is.
-  DateLines lines(texts, fields, out, dbf::Block::preferred_bytes(), a.selection.recno);
+  DateLines lines(texts, job.fields, out, dbf::Block::preferred_bytes(), a.selection.recno);
   Progress progress("udf dates", t.whole_records, 200000);
   RuntimeSource source(t.handle);
-  bool ok = true;
   const bool read = dbf::for_each_record(
       source, t.header, t.whole_records, sel,
       [&](uint32_t recno, std::span<const uint8_t> rec) {
@@ -140,41 +139,28 @@ bool write_dates(Context& ctx, const std::vector<FieldInfo>& fields, const Strea
         return true;
       },
       kDateBytes);
-  ok = lines.flush();
-  return read ? ok : read_failed(a.table);
-}
-
-bool has_date_exports(Context& ctx) {
-  return ctx.session.call_export("_Bytes2Date", {}).tag() == RT_TAG_STRING &&
-         ctx.session.call_export("UDF_GetHexaAndBits", {}).tag() == RT_TAG_STRING;
+  const bool ok = lines.flush();
+  if (!read) read_failed(job.table);
+  return out.written(read && ok);
 }
 
 Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
-  app.add_option("TABLE", a->table, "the DBF table")->required();
-  app.add_option("FIELD", a->fields, "fields that hold packed dates")->required();
-  app.add_option("-o,--output", a->output, "write to FILE, '-' for standard output (the default)")
-      ->type_name("FILE");
+  add_table_operand(app, common);
+  add_field_operands(app, common, "fields that hold packed dates");
+  add_output_option(app, common);
   app.add_flag("--header", a->header, "first a line of the field names");
   add_selection_options(app, a->selection);
   add_drive_option(app, common);
   add_lib_option(app, common);
-  return [a](Context& ctx) {
-    RecordJob job{a->table, a->fields, a->output, nullptr, nullptr};
-    job.prepare = [](Context& c, std::vector<std::string>& /*inputs*/) {
-      if (has_date_exports(c)) return -1;
-      return bad_input(c.lib.empty() ? default_library_path() : c.lib,
-                       "the library lacks _Bytes2Date or UDF_GetHexaAndBits");
-    };
-    job.write = [a](Context& c, const std::vector<FieldInfo>& f, const StreamTable& t,
-                    Output& out) { return write_dates(c, f, t, out, *a); };
-    return run_record_job(ctx, job);
-  };
+  return {.prepare = [](Job& job) { return check_date_functions(job.ctx); },
+          .run = [a](Job& job) { return write_dates(job, *a); }};
 }
 
 }  // namespace
 
 extern const Command kDatesCommand{"dates", "Write the packed dates of every record as CSV", kHelp,
+                                   kNeedTable | kNeedWholeRecords | kNeedLibrary | kNeedOutput,
                                    setup};
 
 }  // namespace udf::host

@@ -1,13 +1,20 @@
 // udf demo: a small sample of what each family of functions gives, on a
 // table and DBV file made in a temporary directory that is removed after.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/write.hpp"
-#include "host/commands/command.hpp"
-#include "host/output.hpp"
+#include "host/cli/options.hpp"
+#include "host/commands/all.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+#include "host/shell/interpreter.hpp"
+#include "udf/udf.h"
 
 namespace udf::host {
 namespace {
@@ -55,6 +62,17 @@ constexpr Person kPeople[] = {
      false},
 };
 
+// Where a path on drive C: of the fixed export lies with C: mapped to `dir`.
+fs::path on_drive_c(const fs::path& dir, std::string_view runtime_path) {
+  fs::path p = dir;
+  for (std::size_t at = 3; at < runtime_path.size();) {
+    const std::size_t end = std::min(runtime_path.find('\\', at), runtime_path.size());
+    p /= std::string(runtime_path.substr(at, end - at));
+    at = end + 1;
+  }
+  return p;
+}
+
 // The fixed export's table: a 545-byte header (16 fields) and 108-byte
 // records whose first nine bytes after the deletion flag are three dates.
 bool write_sample(const fs::path& dir, std::string& why) {
@@ -89,9 +107,9 @@ bool write_sample(const fs::path& dir, std::string& why) {
                         i % 2 == 0 ? "T" : "F", "20240101", "", "", "G", code}});
     ++row;
   }
-  const fs::path sub = dir / "Deceased";
+  const fs::path table = on_drive_c(dir, UDF_DECEASED_INPUT);
   std::error_code ec;
-  fs::create_directories(sub, ec);
+  fs::create_directories(table.parent_path(), ec);
   if (ec) {
     why = ec.message();
     return false;
@@ -102,8 +120,8 @@ bool write_sample(const fs::path& dir, std::string& why) {
     if (!f) why = std::string("cannot write ").append(p.string());
     return static_cast<bool>(f);
   };
-  return write(sub / "Deceased.dbf", dbf::table_bytes(fields, records, 0x03)) &&
-         write(sub / "Deceased.DBV", dbv);
+  return write(table, dbf::table_bytes(fields, records, 0x03)) &&
+         write(fs::path(table).replace_extension(".DBV"), dbv);
 }
 
 class Demo {
@@ -144,7 +162,7 @@ class Demo {
       cmd += quote_all || w.find(dir_) == std::string::npos ? quote(w) : w;
     }
     show(cmd);
-    step(cmd, run_command_line(ctx_, words));
+    step(cmd, run_command_line(ctx_, all_commands(), words));
   }
 
   void call(std::vector<std::string> words) {
@@ -180,25 +198,26 @@ void shell_and_export(Context& ctx, Demo& d, const fs::path& dir, const std::str
   std::fflush(stdout);
   d.step("shell", run_shell_text(ctx, "demo", script));
 
-  d.caption("The fixed export: drive C: is $DEMO, so C:\\Deceased\\Deceased.dbf is the sample");
+  d.caption("The fixed export: drive C: is $DEMO, so " UDF_DECEASED_INPUT " is the sample");
   d.run({"export-deceased", "--drive", "C=" + d.dir_});
   {
-    std::ifstream out(dir / "Deceased" / "convertDeceased.txt", std::ios::binary);
+    std::ifstream out(on_drive_c(dir, UDF_DECEASED_OUTPUT), std::ios::binary);
     std::string line;
     for (int n = 0; n < 5 && std::getline(out, line); ++n) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::printf("  %s\n", line.c_str());
     }
     std::printf(
-        "  ... (the export always writes 37335 lines; past the table's end they repeat\n"
-        "  the last date read)\n");
+        "  ... (the export always writes %d lines; past the table's end they repeat\n"
+        "  the last date read)\n",
+        UDF_DECEASED_RECORDS);
   }
   rt_map_drive('C', nullptr);
 }
 
 // The sample in `dir`: a table, its DBV file and the commands' steps.
 int show(Context& ctx, const fs::path& dir, bool kept) {
-  const std::string table = (dir / "Deceased" / "Deceased.dbf").string();
+  const std::string table = on_drive_c(dir, UDF_DECEASED_INPUT).string();
   Demo d(ctx, dir);
   std::printf(
       "UDF-DLL on a sample: a table of four people with three packed dates each\n"
@@ -225,7 +244,7 @@ int show(Context& ctx, const fs::path& dir, bool kept) {
   d.call({"UDF_Hex2Dec", "\"G1\""});
   d.call({"UnPackDate", "x\"BEC0A1\""});
   d.call({"_Bytes2Date", "\"00000000101111101100000010100001\""});
-  d.call({"MySplitPath", "C:\\Deceased\\Deceased.dbf"});
+  d.call({"MySplitPath", UDF_DECEASED_INPUT});
 
   shell_and_export(ctx, d, dir, table);
 
@@ -240,7 +259,7 @@ int show(Context& ctx, const fs::path& dir, bool kept) {
 constexpr const char* kHelp =
     R"(Builds a small table with packed dates and a DBV file in a temporary directory,
 shows what each family of functions gives on it, and removes it; with --keep,
-builds it in DIR (C:\Deceased\Deceased.dbf with drive C: mapped to DIR) and
+builds it in DIR ()" UDF_DECEASED_INPUT R"( with drive C: mapped to DIR) and
 leaves it there for the other commands' examples.
 
 Examples:
@@ -248,13 +267,12 @@ Examples:
   udf demo --keep sample && udf struct sample/Deceased/Deceased.dbf)";
 
 int run(Context& ctx, const std::string& keep) {
-  if (!ctx.load_library()) return kExitBadInput;
   std::string why;
   if (!keep.empty()) {
     if (!write_sample(keep, why)) return bad_input(keep, why);
     return show(ctx, fs::absolute(keep), true);
   }
-  const TempDir tmp;
+  const os::TempDir tmp;
   if (!tmp.ok()) return bad_input(fs::temp_directory_path().string(), "cannot make a directory");
   if (!write_sample(tmp.path(), why)) return bad_input(tmp.path().string(), why);
   return show(ctx, tmp.path(), false);
@@ -264,12 +282,12 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   auto keep = std::make_shared<std::string>();
   app.add_option("--keep", *keep, "build the sample in DIR and leave it there")->type_name("DIR");
   add_lib_option(app, common);
-  return [keep](Context& ctx) { return run(ctx, *keep); };
+  return {.run = [keep](Job& job) { return run(job.ctx, *keep); }};
 }
 
 }  // namespace
 
 extern const Command kDemoCommand{"demo", "Show every family of functions on a sample", kHelp,
-                                  setup};
+                                  kNeedLibrary, setup};
 
 }  // namespace udf::host

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/commands/command.hpp"
-#include "host/export.hpp"
+#include "host/cli/options.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
 #include "host/views/show.hpp"
 
 namespace udf::host {
@@ -27,28 +28,53 @@ Examples:
   udf dump tests/fixtures/table_vfp.dbf --all --full)";
 
 struct Args {
-  std::string table;
   std::optional<std::string> record;
   bool all = false;
   bool bits = false;
   bool full = false;
   std::vector<std::string> fields;
   SelectionArgs selection;
-  std::string encoding;
-  bool raw = false;
+  TextArgs text;
+  // What the checks found, for the run.
+  std::vector<const dbf::Field*> shown;
+  std::optional<dbf::TextDecoder> decoder;
+  dbf::Selection records;
 };
 
-bool show(const StreamTable& t, const dbf::Selection& sel,
-          const std::vector<const dbf::Field*>& fields, const dbf::TextDecoder& decoder,
-          const Args& a) {
-  const ShowOptions how{a.bits, a.full ? 0 : platform::stdout_columns()};
-  Progress progress("udf dump", t.whole_records,
-                    platform::stdout_columns() > 0 ? UINT64_MAX : 20000);
+// The fields, the decoder and the records to show: kGoOn, or the status.
+int check(Job& job, Args& a) {
+  const StreamTable& t = job.stream;
+  std::vector<FieldInfo> infos = current_fields();
+  if (std::string why; !a.fields.empty() && !resolve_fields(a.fields, infos, why)) {
+    return bad_input(job.table, why);
+  }
+  a.shown.reserve(infos.size());
+  for (const FieldInfo& f : infos) a.shown.push_back(&t.header.fields[f.pos - 1]);
+  std::string why;
+  a.decoder = text_decoder(t.header, a.text, why);
+  if (!a.decoder) return bad_input(job.table, why);
+  if (a.all) {
+    selection_of(a.selection, a.records);
+    return kGoOn;
+  }
+  uint32_t r = 0;
+  if (const int s = checked_record(a.record, t.whole_records, job.table, "dump", r); s != kGoOn) {
+    return s;
+  }
+  a.records.from = a.records.to = r;
+  return kGoOn;
+}
+
+int show(const Job& job, const Args& a) {
+  const StreamTable& t = job.stream;
+  const ShowOptions how{a.bits, a.full ? 0 : os::stdout_columns()};
+  Progress progress("udf dump", t.whole_records, os::stdout_columns() > 0 ? UINT64_MAX : 20000);
   RuntimeSource source(t.handle);
   bool first = true;
   const bool read = dbf::for_each_record(
-      source, t.header, t.whole_records, sel, [&](uint32_t recno, std::span<const uint8_t> rec) {
-        const std::string text = show_record(rec, recno, t.whole_records, fields, decoder, how);
+      source, t.header, t.whole_records, a.records,
+      [&](uint32_t recno, std::span<const uint8_t> rec) {
+        const std::string text = show_record(rec, recno, t.whole_records, a.shown, *a.decoder, how);
         if (!first) std::fputc('\n', stdout);
         first = false;
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -56,59 +82,27 @@ bool show(const StreamTable& t, const dbf::Selection& sel,
         return std::ferror(stdout) == 0;
       });
   if (first && a.all) std::printf("No records.\n");
-  return read;
-}
-
-int run(Context& ctx, const Args& a) {
-  const CommandTable ct(ctx, a.table);
-  if (!ct.ok()) return bad_input(a.table, ct.why());
-  StreamTable t;
-  if (std::string why = stream_table(t); !why.empty()) return bad_input(a.table, why);
-  std::vector<const dbf::Field*> fields;
-  std::vector<FieldInfo> infos = current_fields();
-  if (std::string why; !a.fields.empty() && !resolve_fields(a.fields, infos, why)) {
-    return bad_input(a.table, why);
-  }
-  fields.reserve(infos.size());
-  for (const FieldInfo& f : infos) fields.push_back(&t.header.fields[f.pos - 1]);
-  std::string why;
-  const auto decoder = text_decoder(t.header, a.encoding, a.raw, why);
-  if (!decoder) return bad_input(a.table, why);
-  dbf::Selection sel;
-  if (a.all) {
-    selection_of(a.selection, sel);
-  } else {
-    uint32_t r = 0;
-    if (const int s = checked_record(a.record, t.whole_records, a.table, "dump", r); s >= 0) {
-      return s;
-    }
-    sel.from = sel.to = r;
-  }
-  warn_if_truncated(a.table, t);
-  return show(t, sel, fields, *decoder, a) ? kExitOk : (read_failed(a.table), kExitBadInput);
+  return read ? kExitOk : read_failed(job.table);
 }
 
 Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
-  app.add_option("TABLE", a->table, "the DBF table")->required();
+  add_table_operand(app, common);
   CLI::Option* rec = add_record_option(app, a->record, "the record to show (default 1)");
   rec->excludes(app.add_flag("--all", a->all, "every record"));
   app.add_flag("--bits", a->bits, "bytes as bits instead of hex");
   app.add_flag("--full", a->full, "every byte, however long the line");
-  app.add_option("--fields", a->fields, "only these fields, in this order")
-      ->delimiter(',')
-      ->type_name("A,B");
+  add_fields_option(app, a->fields);
   add_selection_options(app, a->selection, false);
-  app.add_option("--encoding", a->encoding, "the code page of the text (e.g. 1252, cp850)")
-      ->type_name("NAME");
-  app.add_flag("--raw", a->raw, "text as its bytes, not decoded");
+  add_text_options(app, a->text);
   add_drive_option(app, common);
-  return [a](Context& ctx) { return run(ctx, *a); };
+  return {.check = [a](Job& job) { return check(job, *a); },
+          .run = [a](Job& job) { return show(job, *a); }};
 }
 
 }  // namespace
 
 extern const Command kDumpCommand{"dump", "Show records' values beside their raw bytes", kHelp,
-                                  setup};
+                                  kNeedTable | kNeedWholeRecords, setup};
 
 }  // namespace udf::host

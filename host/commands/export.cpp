@@ -1,9 +1,18 @@
-// udf export: every record of a table, each field by its type.
-#include "host/export.hpp"
+// udf export: every record of a table, each field by its type, as CSV, JSON
+// Lines or JSON, in one pass of the streaming reader: each record's columns
+// decoded as pure functions of its bytes, named fields as packed dates or
+// DBV memos by the library's own texts, written through one sink.
+#include "dbf/export.hpp"
 
+#include <algorithm>
 #include <memory>
 
-#include "host/commands/command.hpp"
+#include "dbf/packed_date.hpp"
+#include "host/cli/options.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+#include "host/library/date_texts.hpp"
+#include "host/library/memo_reader.hpp"
 
 namespace udf::host {
 namespace {
@@ -31,16 +40,183 @@ Examples:
   udf export tests/fixtures/host_dates.dbf --fields ID,BORN,NOTES --dates BORN --memo NOTES
   udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json)";
 
+// The columns of an export: the fields named (all when none), a packed date
+// or memo column in place of each field so named, the record number first
+// when asked.
+struct ColumnPlan {
+  std::vector<dbf::Column> columns;
+  std::vector<std::string> names;
+  std::unique_ptr<PackedDateTexts> dates;  // what the date columns ask
+  std::vector<std::unique_ptr<MemoReader>> memos;
+};
+
+struct Args {
+  std::string format = "csv";
+  std::vector<std::string> fields;  // empty: all
+  std::vector<std::string> dates;
+  std::vector<std::string> memos;
+  SelectionArgs selection{"skip"};
+  TextArgs text;
+  // What the checks found, for the run.
+  dbf::Selection records;
+  dbf::Format as{};
+  std::optional<dbf::TextDecoder> decoder;
+  ColumnPlan plan;
+};
+
+class OutputSink : public dbf::Sink {
+ public:
+  explicit OutputSink(Output& out) : out_(out) {}
+  bool write(std::string_view bytes) override { return out_.write(bytes); }
+
+ private:
+  Output& out_;
+};
+
+// The parsed --format: false for a word that is none of them.
+bool parse_format(std::string_view word, dbf::Format& out) {
+  if (word == "csv")
+    out = dbf::Format::Csv;
+  else if (word == "jsonl")
+    out = dbf::Format::JsonLines;
+  else if (word == "json")
+    out = dbf::Format::Json;
+  else
+    return false;
+  return true;
+}
+
+// Resolves names to the header's fields, in the order given.
+bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
+                  std::vector<const dbf::Field*>& out, std::string& why) {
+  std::vector<FieldInfo> infos;
+  if (!resolve_fields(names, infos, why)) return false;
+  for (const FieldInfo& f : infos) out.push_back(&h.fields[f.pos - 1]);
+  return true;
+}
+
+bool contains(const std::vector<const dbf::Field*>& v, const dbf::Field* f) {
+  return std::find(v.begin(), v.end(), f) != v.end();
+}
+
+// The library, loaded only when the date and memo columns ask it, and what
+// they ask of it: kGoOn, or the exit status after the message.
+int library_columns(Job& job, const std::vector<const dbf::Field*>& dates,
+                    const std::vector<const dbf::Field*>& memos, ColumnPlan& plan) {
+  if (dates.empty() && memos.empty()) return kGoOn;
+  Context& ctx = job.ctx;
+  if (!ctx.load_library()) return kExitBadInput;
+  if (!dates.empty()) {
+    if (const int status = check_date_functions(ctx); status != kGoOn) return status;
+    plan.dates = std::make_unique<PackedDateTexts>(
+        [&ctx](uint32_t v) { return library_date_text(ctx.session, v); });
+  }
+  for (const dbf::Field* f : memos) {
+    plan.memos.push_back(std::make_unique<MemoReader>(ctx, f->name));
+    if (const int status = plan.memos.back()->check(job.inputs); status != kGoOn) return status;
+  }
+  return kGoOn;
+}
+
+dbf::Column::Compute packed_date_column(const dbf::Field& f, PackedDateTexts& texts) {
+  const uint32_t at = f.offset;
+  return [at, &texts](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
+    uint8_t b[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < 3 && at + i < rec.size(); ++i) b[i] = rec[at + i];
+    const uint32_t v = dbf::packed_number(b);
+    scratch.resize(8);
+    if (!texts.text8(v, scratch.data())) scratch = texts.text(v);
+    return dbf::Value{dbf::Kind::Text, scratch};
+  };
+}
+
+// The column of field `f`: as a packed date, a memo, or by its type.
+dbf::Column column_of(const dbf::Field* f, const std::vector<const dbf::Field*>& dates,
+                      const std::vector<const dbf::Field*>& memos, ColumnPlan& plan,
+                      const dbf::TextDecoder& decoder) {
+  dbf::Column c;
+  decoder.append(f->name, c.name);
+  const auto memo = std::find(memos.begin(), memos.end(), f);
+  if (contains(dates, f)) {
+    c.compute = packed_date_column(*f, *plan.dates);
+  } else if (memo != memos.end()) {
+    MemoReader& reader = *plan.memos[static_cast<std::size_t>(memo - memos.begin())];
+    c.compute = [&reader](uint32_t recno, std::span<const uint8_t>, std::string&) {
+      return dbf::Value{dbf::Kind::Text, reader.text(recno)};
+    };
+  } else {
+    c.field = f;
+  }
+  return c;
+}
+
+// The library is loaded when dates or memos are asked for; each memo file
+// is added to the job's inputs. kGoOn, or the exit status after the message.
+int plan_columns(Job& job, Args& a) {
+  const dbf::Header& header = job.stream.header;
+  std::vector<const dbf::Field*> shown;
+  std::vector<const dbf::Field*> dates;
+  std::vector<const dbf::Field*> memos;
+  std::string why;
+  if (a.fields.empty()) {
+    for (const auto& f : header.fields) shown.push_back(&f);
+  } else if (!fields_named(a.fields, header, shown, why)) {
+    return bad_input(job.table, why);
+  }
+  if (!fields_named(a.dates, header, dates, why) || !fields_named(a.memos, header, memos, why)) {
+    return bad_input(job.table, why);
+  }
+  for (const auto* list : {&dates, &memos}) {
+    for (const dbf::Field* f : *list) {
+      if (!contains(shown, f)) shown.push_back(f);
+    }
+  }
+  if (const int status = library_columns(job, dates, memos, a.plan); status != kGoOn) return status;
+  if (a.selection.recno) {
+    dbf::Column c;
+    c.name = "recno";
+    c.recno = true;
+    a.plan.columns.push_back(std::move(c));
+  }
+  for (const dbf::Field* f : shown) {
+    a.plan.columns.push_back(column_of(f, dates, memos, a.plan, *a.decoder));
+  }
+  for (const auto& c : a.plan.columns) a.plan.names.push_back(c.name);
+  return kGoOn;
+}
+
+int check(Job& job, Args& a) {
+  if (!selection_of(a.selection, a.records) || !parse_format(a.format, a.as)) {
+    return bad_input(job.table, "unknown --deleted or --format word");
+  }
+  std::string why;
+  a.decoder = text_decoder(job.stream.header, a.text, why);
+  if (!a.decoder) return bad_input(job.table, why);
+  return plan_columns(job, a);
+}
+
+int run(const Job& job, const Args& a) {
+  const StreamTable& t = job.stream;
+  Output& out = *job.out;
+  OutputSink sink(out);
+  dbf::RecordWriter writer(a.as, sink, *a.decoder, a.plan.names);
+  RuntimeSource source(t.handle);
+  Progress progress("udf export", t.whole_records, 200000);
+  const dbf::ExportResult r =
+      dbf::export_records(source, t.header, t.whole_records, a.records, a.plan.columns, writer,
+                          [&progress](uint32_t recno) { progress.update(recno); });
+  if (!r.read_ok) return read_failed(job.table);
+  if (!r.write_ok) return bad_input(out.name(), out.why());
+  return kExitOk;
+}
+
 Runner setup(CLI::App& app, CommonOptions& common) {
-  auto a = std::make_shared<ExportArgs>();
-  app.add_option("TABLE", a->table, "the DBF table")->required();
-  app.add_option("-o,--output", a->output, "write to FILE, '-' for standard output (the default)")
-      ->type_name("FILE");
+  auto a = std::make_shared<Args>();
+  add_table_operand(app, common);
+  add_output_option(app, common);
   app.add_option("--format", a->format, "csv (the default), jsonl or json")
       ->check(CLI::IsMember({"csv", "jsonl", "json"}));
-  app.add_option("--fields", a->fields, "only these fields, in this order")
-      ->delimiter(',')
-      ->type_name("A,B");
+  add_fields_option(app, a->fields);
   app.add_option("--dates", a->dates, "these fields as packed dates")
       ->delimiter(',')
       ->type_name("F,...");
@@ -48,17 +224,16 @@ Runner setup(CLI::App& app, CommonOptions& common) {
       ->delimiter(',')
       ->type_name("F,...");
   add_selection_options(app, a->selection);
-  app.add_option("--encoding", a->encoding, "the code page of the text (e.g. 1252, cp850)")
-      ->type_name("NAME");
-  app.add_flag("--raw", a->raw, "text as its bytes, not decoded");
+  add_text_options(app, a->text);
   add_drive_option(app, common);
   add_lib_option(app, common);
-  return [a](Context& ctx) { return run_export(ctx, *a); };
+  return {.check = [a](Job& job) { return check(job, *a); },
+          .run = [a](Job& job) { return run(job, *a); }};
 }
 
 }  // namespace
 
 extern const Command kExportCommand{"export", "Write every record, each field by its type", kHelp,
-                                    setup};
+                                    kNeedTable | kNeedWholeRecords | kNeedOutput, setup};
 
 }  // namespace udf::host

@@ -2,13 +2,13 @@
 // did, which the export itself never reports.
 #include <string>
 
-#include "host/commands/command.hpp"
-#include "udf/runtime_test.h"
+#include "host/cli/options.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+#include "udf/sys/files.h"
+#include "udf/udf.h"
 
 namespace udf::host {
-
-using udf::rt::Value;
-
 namespace {
 
 // The export's own file operations, watched through the runtime's file seam
@@ -67,14 +67,14 @@ class ExportWatch {
   RtFileOps forward_{};
 };
 
-constexpr const char* kInput = "C:\\Deceased\\Deceased.dbf";
-constexpr const char* kOutput = "C:\\Deceased\\convertDeceased.txt";
-constexpr int64_t kLineBytes = 34;
+constexpr const char* kInput = UDF_DECEASED_INPUT;
+constexpr const char* kOutput = UDF_DECEASED_OUTPUT;
+constexpr int64_t kLineBytes = UDF_DECEASED_LINE_BYTES;
 
 constexpr const char* kHelp =
-    R"(Calls OpenDeceased, which reads C:\Deceased\Deceased.dbf and writes
-C:\Deceased\convertDeceased.txt, with drive C: mapped to DIR; then says what
-happened. Exit status 1 when the input could not be opened (nothing is written),
+    "Calls OpenDeceased, which reads " UDF_DECEASED_INPUT " and writes\n" UDF_DECEASED_OUTPUT
+    ", with drive C: mapped to DIR; then says what\n"
+    R"(happened. Exit status 1 when the input could not be opened (nothing is written),
 the output could not be created or written, or a read of the input failed.
 The export writes its output itself, in place: it is not written as udf dates
 writes its output.
@@ -82,14 +82,9 @@ writes its output.
 Example (udf demo --keep makes the sample table in DIR):
   udf demo --keep sample >/dev/null && udf export-deceased --drive C=sample)";
 
-std::string file_error_text() {
-  const Value text(DosErrString(FError()));
-  return std::string(udf::rt::as_string(text.ptr()));
-}
-
 // What the export did, from what was seen and what it left.
 int report(const ExportWatch::Seen& seen) {
-  const udf::rt::File in(FOpen(kInput, RT_FO_SHARED));
+  const RtFile in(FOpen(kInput, RT_FO_SHARED));
   if (!in.ok()) {
     return bad_input(
         kInput, "the input could not be opened: " + file_error_text() + "; nothing was written");
@@ -97,7 +92,7 @@ int report(const ExportWatch::Seen& seen) {
   if (seen.create_failed) {
     return bad_input(kOutput, "the export could not create the output; nothing was written");
   }
-  const udf::rt::File written(FOpen(kOutput, RT_FO_READ));
+  const RtFile written(FOpen(kOutput, RT_FO_READ));
   if (!written.ok()) {
     return bad_input(kOutput, "the output was not written: " + file_error_text());
   }
@@ -120,16 +115,12 @@ int report(const ExportWatch::Seen& seen) {
 }
 
 int run(Context& ctx) {
-  if (!ctx.load_library()) return kExitBadInput;
   const auto fn = ctx.session.find("OpenDeceased", false);
-  if (!fn) {
-    return bad_input(ctx.lib.empty() ? default_library_path() : ctx.lib,
-                     "the library lacks OpenDeceased");
-  }
+  if (!fn) return ctx.lacks("OpenDeceased");
   ExportWatch::Seen seen;
   {
     ExportWatch watch;
-    const Value result(ctx.session.call(*fn, {}).value);
+    const RtValue result(ctx.session.call(*fn, {}).value);
     seen = watch.seen;
   }
   return report(seen);
@@ -138,12 +129,12 @@ int run(Context& ctx) {
 Runner setup(CLI::App& app, CommonOptions& common) {
   add_drive_option(app, common);
   add_lib_option(app, common);
-  return run;
+  return {.run = [](Job& job) { return run(job.ctx); }};
 }
 
 }  // namespace
 
 extern const Command kExportDeceasedCommand{"export-deceased", "Run the fixed export OpenDeceased",
-                                            kHelp, setup};
+                                            kHelp, kNeedLibrary, setup};
 
 }  // namespace udf::host

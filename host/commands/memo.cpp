@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "host/commands/command.hpp"
-#include "host/memo_reader.hpp"
-#include "host/record_job.hpp"
+#include "host/cli/options.hpp"
+#include "host/common/ascii.hpp"
+#include "host/common/status.hpp"
+#include "host/library/memo_reader.hpp"
 
 namespace udf::host {
 namespace {
-
-using udf::rt::Value;
 
 constexpr const char* kHelp =
     R"(Writes the memo text of one record as it is (ReadDBVFromPointer2Memo), or with
@@ -26,29 +25,32 @@ Examples:
   udf memo tests/fixtures/host_dates.dbf NOTES --all --deleted skip --to 2)";
 
 struct Args {
-  std::string table;
   std::string field;
   std::optional<std::string> record;
   bool all = false;
-  std::string output;
   SelectionArgs selection;
+  // What the checks found, for the run.
+  uint32_t first = 1;
+  std::unique_ptr<MemoReader> memos;
 };
 
-// The record is there, the library has the exports, the memo file opens:
-// -1, or the status.
-int check_memo(const Args& a, std::vector<std::string>& inputs, uint32_t& record,
-               MemoReader& memos) {
+// The record is there, the library has the functions, the memo file opens:
+// kGoOn, or the status.
+int check_memo(Job& job, Args& a) {
+  a.memos = std::make_unique<MemoReader>(job.ctx, a.field);
   if (!a.all) {
-    if (const int s = checked_record(a.record, RecCount(), a.table, "memo", record); s >= 0) {
+    if (const int s = checked_record(a.record, RecCount(), job.table, "memo", a.first);
+        s != kGoOn) {
       return s;
     }
   }
-  return memos.check(inputs);
+  return a.memos->check(job.inputs);
 }
 
-bool write_memos(const Args& a, uint32_t record, const StreamTable& t, MemoReader& memos,
-                 Output& out) {
-  if (!a.all) return out.write(memos.text(record));
+int write_memos(const Job& job, const Args& a) {
+  Output& out = *job.out;
+  if (!a.all) return out.written(out.write(a.memos->text(a.first)));
+  const StreamTable& t = job.stream;
   dbf::Selection sel;
   selection_of(a.selection, sel);
   Progress progress("udf memo", t.whole_records, 20000);
@@ -58,44 +60,34 @@ bool write_memos(const Args& a, uint32_t record, const StreamTable& t, MemoReade
   const bool read = dbf::for_each_record(source, t.header, t.whole_records, sel,
                                          [&](uint32_t recno, std::span<const uint8_t>) {
                                            line = std::to_string(recno) + ",";
-                                           append_csv_quoted(line, memos.text(recno));
+                                           append_csv_quoted(line, a.memos->text(recno));
                                            line += "\r\n";
                                            ok = out.write(line);
                                            progress.update(recno);
                                            return ok;
                                          });
-  return read ? ok : read_failed(a.table);
+  if (!read) read_failed(job.table);
+  return out.written(read && ok);
 }
 
 Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
-  app.add_option("TABLE", a->table, "the DBF table")->required();
-  app.add_option("FIELD", a->field, "the field that holds the memo pointer")->required();
+  add_table_operand(app, common);
+  add_field_operand(app, common, a->field, "the field that holds the memo pointer");
   CLI::Option* rec = add_record_option(app, a->record, "the record (default 1)");
   rec->excludes(app.add_flag("--all", a->all, "every record, as CSV"));
-  app.add_option("-o,--output", a->output, "write to FILE, '-' for standard output (the default)")
-      ->type_name("FILE");
+  add_output_option(app, common);
   add_selection_options(app, a->selection, false);
   add_drive_option(app, common);
   add_lib_option(app, common);
-  return [a](Context& ctx) {
-    auto record = std::make_shared<uint32_t>(1);
-    auto memos = std::make_shared<std::unique_ptr<MemoReader>>();
-    RecordJob job{a->table, {a->field}, a->output, nullptr, nullptr};
-    job.prepare = [a, record, memos](Context& c, std::vector<std::string>& inputs) {
-      *memos = std::make_unique<MemoReader>(c, a->field);
-      return check_memo(*a, inputs, *record, **memos);
-    };
-    job.write = [a, record, memos](Context&, const std::vector<FieldInfo>&, const StreamTable& t,
-                                   Output& out) {
-      return write_memos(*a, *record, t, **memos, out);
-    };
-    return run_record_job(ctx, job);
-  };
+  return {.prepare = [a](Job& job) { return check_memo(job, *a); },
+          .run = [a](Job& job) { return write_memos(job, *a); }};
 }
 
 }  // namespace
 
-extern const Command kMemoCommand{"memo", "Write memo texts from the DBV file", kHelp, setup};
+extern const Command kMemoCommand{"memo", "Write memo texts from the DBV file", kHelp,
+                                  kNeedTable | kNeedWholeRecords | kNeedLibrary | kNeedOutput,
+                                  setup};
 
 }  // namespace udf::host

@@ -1,8 +1,12 @@
-// udf struct: a table's header and fields.
+// udf struct: what a maintainer looks for in a table's header, from the DBF
+// library, with the deleted records counted by the streaming reader.
+#include <cstdio>
 #include <memory>
 
-#include "host/commands/command.hpp"
-#include "host/struct_view.hpp"
+#include "dbf/describe.hpp"
+#include "host/cli/options.hpp"
+#include "host/common/status.hpp"
+#include "host/views/describe.hpp"
 
 namespace udf::host {
 namespace {
@@ -21,17 +25,44 @@ Examples:
   udf struct --json tests/fixtures/table_vfp.dbf
   udf struct --drive C=tests/fixtures 'C:\HOST_DATES.DBF')";
 
+// Prints the table's dialect, last update, code page, record counts, sizes,
+// memo files and fields, as text or as one JSON object.
+int show_structure(const Job& job, bool json) {
+  const StreamTable& t = job.stream;
+  dbf::TableFacts f;
+  f.path = job.table;
+  f.header = t.header;
+  f.file_size = t.file_size;
+  f.ansi = rt_as_logic(RtValue(DbInfo(RT_DBI_ANSI)).ptr()) != 0;
+  RuntimeSource source(t.handle);
+  const bool read =
+      dbf::for_each_record(source, t.header, t.whole_records, {dbf::Deleted::Only, 1, UINT32_MAX},
+                           [&f](uint32_t, auto) { return ++f.deleted > 0; });
+  if (!read) return read_failed(job.table);
+  f.memo_files = dbf::memo_files_beside(os_path(job.table));
+  std::string text;
+  if (json) {
+    auto names = dbf::TextDecoder::open(dbf::table_code_page(t.header.language_driver, {}));
+    if (!names) names = dbf::TextDecoder::raw();
+    text = dbf::describe_json(f, *names);
+  } else {
+    text = describe_text(f);
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return kExitOk;
+}
+
 Runner setup(CLI::App& app, CommonOptions& common) {
-  auto table = std::make_shared<std::string>();
-  app.add_option("TABLE", *table, "the DBF table")->required();
+  add_table_operand(app, common);
   auto json = std::make_shared<bool>(false);
   app.add_flag("--json", *json, "one JSON object, for scripts");
   add_drive_option(app, common);
-  return [table, json](Context& ctx) { return show_structure(ctx, *table, *json); };
+  return {.run = [json](Job& job) { return show_structure(job, *json); }};
 }
 
 }  // namespace
 
-extern const Command kStructCommand{"struct", "Show a table's header and fields", kHelp, setup};
+extern const Command kStructCommand{"struct", "Show a table's header and fields", kHelp, kNeedTable,
+                                    setup};
 
 }  // namespace udf::host

@@ -10,8 +10,9 @@
  * One thread at a time, as in the host application: the runtime's tables
  * (values, settings, work areas, handles) take no locks.
  *
- * This is what a host needs. The seams that tests and tools use (counters,
- * failure hooks, the replaceable file layer) are in udf/runtime_test.h.
+ * This is what a host needs. The replaceable file layer that tools use is
+ * in udf/sys/files.h; the seams only tests use (counters, failure hooks) are
+ * in udf/runtime_test.h.
  *
  * Ownership, everywhere in this header:
  *   - A function that returns an RtUsual returns a value that belongs to the

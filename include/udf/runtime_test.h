@@ -1,35 +1,19 @@
 /*
- * The stand-in runtime's seams for tests and tools: the count of open
- * handles, a replaceable file layer, the client registry's counters, and
+ * The stand-in runtime's seams for tests: the file layer (udf/sys/files.h,
+ * which tools include on their own), the client registry's counters, and
  * hooks that make an attachment step or an allocation fail. Not part of
- * what a host needs: udf/runtime.h is the whole of that. A test or tool
- * includes this header beside it.
+ * what a host needs: udf/runtime.h is the whole of that. A test includes
+ * this header beside it.
  */
 #ifndef UDF_RUNTIME_TEST_H
 #define UDF_RUNTIME_TEST_H
 
 #include "udf/runtime.h"
+#include "udf/sys/files.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* ---- Files ------------------------------------------------------------ */
-
-/* The number of handles open through the runtime now. */
-RT_API uint32_t RT_CALL rt_open_handles(void);
-/* The seam between the runtime and the OS: every file operation goes through
- * this table, so tests can fail or shorten any one of them. Each returns
- * what its POSIX namesake returns, with -errno on failure. */
-typedef struct RtFileOps {
-  intptr_t(RT_CALL *open)(const char *os_path, int create, int writable);
-  int(RT_CALL *close)(intptr_t fd);
-  int64_t(RT_CALL *pread)(intptr_t fd, void *buf, uint32_t count, int64_t offset);
-  int64_t(RT_CALL *pwrite)(intptr_t fd, const void *buf, uint32_t count, int64_t offset);
-  int64_t(RT_CALL *size)(intptr_t fd);
-} RtFileOps;
-/* Installs ops (NULL: the OS's own) and gives back the table in force. */
-RT_API const RtFileOps *RT_CALL rt_file_ops(const RtFileOps *ops);
 
 /* ---- Clients ----------------------------------------------------------- */
 

@@ -105,10 +105,19 @@ UDF_API RtUsual UDF_CALL DBVConvertPointer(RtStrView cPointer);
 UDF_API RtUsual UDF_CALL MySplitPath(RtStrView cPath, RtUsual *cDrive, RtUsual *cDir,
                                      RtUsual *cFile, RtUsual *cExt);
 
-/* () -> NIL: writes C:\Deceased\convertDeceased.txt from the three packed
- * dates of each of the 37335 records of C:\Deceased\Deceased.dbf. When the
- * input does not open, nothing is written. */
+/* () -> NIL: writes UDF_DECEASED_OUTPUT from the three packed dates of each
+ * of the UDF_DECEASED_RECORDS records of UDF_DECEASED_INPUT. When the input
+ * does not open, nothing is written. It reports nothing: a host that wants
+ * to know looks at the files (a tool may watch them, udf/sys/files.h). */
 UDF_API RtUsual UDF_CALL OpenDeceased(uint32_t argc, const RtUsual *argv);
+
+/* OpenDeceased's fixed files, as runtime paths (drive C: is whatever the
+ * host maps it to); the lines it always writes; the bytes of each line:
+ * "YYYYMMDD","YYYYMMDD","YYYYMMDD" and CR LF. */
+#define UDF_DECEASED_INPUT "C:\\Deceased\\Deceased.dbf"
+#define UDF_DECEASED_OUTPUT "C:\\Deceased\\convertDeceased.txt"
+#define UDF_DECEASED_RECORDS 37335
+#define UDF_DECEASED_LINE_BYTES 34
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 // Date texts asked of the library as few times as the layout allows, and
 // always the library's own text.
-#include "host/date_texts.hpp"
+#include "host/library/date_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "host/session.hpp"
+#include "host/library/session.hpp"
 
 namespace {
 
@@ -75,9 +75,9 @@ TEST(PackedDateTexts, EqualTheLibrarysOwnDecoding) {
   const auto direct = [&](uint32_t v) {
     const RtUsual n = rt_long(static_cast<int32_t>(v));
     const RtUsual no = rt_logic(0);
-    const auto bits = s.call_export("UDF_GetHexaAndBits", {n, no});
-    const auto text = s.call_export("_Bytes2Date", {bits.get()});
-    return std::string(udf::rt::as_string(text.ptr()));
+    const auto bits = s.call_function("UDF_GetHexaAndBits", {n, no});
+    const auto text = s.call_function("_Bytes2Date", {bits.get()});
+    return std::string(text.text());
   };
   ASSERT_EQ(direct(0xBFA0EF), "20240315");
   PackedDateTexts texts(direct);

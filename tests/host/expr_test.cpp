@@ -1,12 +1,12 @@
 // The shell's expressions: what parses to what, and where a bad one is
 // reported.
-#include "host/expr.hpp"
+#include "host/shell/expr.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/literal.hpp"
+#include "host/shell/literal.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The literal syntax of `udf call`: what each form parses to, and that a
 // result prints as the literal that reads back as it.
-#include "host/literal.hpp"
+#include "host/shell/literal.hpp"
 
 #include <gtest/gtest.h>
 

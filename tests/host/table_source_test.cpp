@@ -1,6 +1,6 @@
 // The table layer's reads through the runtime's handle: a short read is the
 // end of the file only when the file ends there.
-#include "host/table_source.hpp"
+#include "host/library/table_source.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,121 @@
+#include "host/cli/options.hpp"
+
+#include <algorithm>
+
+#include "host/common/ascii.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+
+namespace udf::host {
+
+void add_lib_option(CLI::App& app, CommonOptions& common) {
+  app.add_option("--lib", common.lib,
+                 "load UDF-DLL from PATH (default: the one installed with udf)")
+      ->type_name("PATH");
+}
+
+void add_drive_option(CLI::App& app, CommonOptions& common) {
+  app.add_option("--drive", common.drives, "map DOS drive X: to directory DIR (repeatable)")
+      ->type_name("X=DIR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+void add_table_operand(CLI::App& app, CommonOptions& common) {
+  app.add_option("TABLE", common.table, "the DBF table")->required();
+}
+
+void add_field_operands(CLI::App& app, CommonOptions& common, std::string_view what) {
+  app.add_option("FIELD", common.fields, std::string(what))->required();
+}
+
+void add_field_operand(CLI::App& app, CommonOptions& common, std::string& one,
+                       std::string_view what) {
+  // Taken as one word, so that its help and its errors are those of one.
+  app.add_option("FIELD", one, std::string(what))
+      ->required()
+      ->each([&common](const std::string& field) { common.fields = {field}; });
+}
+
+void add_output_option(CLI::App& app, CommonOptions& common) {
+  app.add_option("-o,--output", common.output,
+                 "write to FILE, '-' for standard output (the default)")
+      ->type_name("FILE");
+}
+
+void add_fields_option(CLI::App& app, std::vector<std::string>& fields) {
+  app.add_option("--fields", fields, "only these fields, in this order")
+      ->delimiter(',')
+      ->type_name("A,B");
+}
+
+CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,
+                               std::string_view what) {
+  return app.add_option("--record", record, std::string(what))->type_name("N");
+}
+
+int checked_record(const std::optional<std::string>& text, uint32_t count, std::string_view table,
+                   std::string_view command, uint32_t& out) {
+  out = 1;
+  if (text) {
+    const std::string& t = *text;
+    const std::size_t digits_from = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    const std::string_view digits = std::string_view(t).substr(std::min(digits_from, t.size()));
+    if (!all_digits(digits)) {
+      return usage_error("--record takes a record number, e.g. --record 2", command);
+    }
+    const std::size_t lead = std::min(digits.find_first_not_of('0'), digits.size());
+    const std::string_view n = digits.substr(lead);
+    out = (t[0] == '-' || n.empty() || n.size() > 10 || std::stoull(std::string(n)) > count)
+              ? 0
+              : static_cast<uint32_t>(std::stoul(std::string(n)));
+  }
+  if (out >= 1 && out <= count) return kGoOn;
+  return bad_input(table, "record " + (text ? *text : "1") + " is out of range (the table has " +
+                              std::to_string(count) + " record" + (count == 1 ? "" : "s") + ")");
+}
+
+void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno) {
+  app.add_option("--deleted", s.deleted,
+                 "deleted records: skip, only or all (default " + s.deleted + ")")
+      ->check(CLI::IsMember({"skip", "only", "all"}))
+      ->type_name("WHICH");
+  app.add_option("--from", s.from, "the first record to read (from 1)")->type_name("N");
+  app.add_option("--to", s.to, "the last record to read")->type_name("M");
+  if (with_recno) app.add_flag("--recno", s.recno, "first a column of record numbers");
+}
+
+bool selection_of(const SelectionArgs& args, dbf::Selection& out) {
+  out.from = args.from;
+  out.to = args.to;
+  if (args.deleted == "skip") {
+    out.deleted = dbf::Deleted::Skip;
+  } else if (args.deleted == "only") {
+    out.deleted = dbf::Deleted::Only;
+  } else if (args.deleted == "all") {
+    out.deleted = dbf::Deleted::All;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void add_text_options(CLI::App& app, TextArgs& text) {
+  app.add_option("--encoding", text.encoding, "the code page of the text (e.g. 1252, cp850)")
+      ->type_name("NAME");
+  app.add_flag("--raw", text.raw, "text as its bytes, not decoded");
+}
+
+std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const TextArgs& text,
+                                             std::string& why) {
+  if (text.raw) return dbf::TextDecoder::raw();
+  const std::string name = dbf::table_code_page(h.language_driver, text.encoding);
+  auto d = dbf::TextDecoder::open(name);
+  if (!d) {
+    why = "the code page " + name + " is unknown to this system's converter" +
+          " (name another with --encoding, or keep the bytes with --raw)";
+  }
+  return d;
+}
+
+}  // namespace udf::host

@@ -1,0 +1,64 @@
+// Options that several commands take, written once: the same words, the
+// same help, the same checks.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dbf/codepage.hpp"
+#include "dbf/header.hpp"
+#include "dbf/reader.hpp"
+#include "host/cli/command.hpp"
+
+namespace udf::host {
+
+void add_lib_option(CLI::App& app, CommonOptions& common);
+void add_drive_option(CLI::App& app, CommonOptions& common);
+// TABLE, which the driver opens (kNeedTable).
+void add_table_operand(CLI::App& app, CommonOptions& common);
+// FIELD operands, which the driver resolves as the table opens: any number
+// of them, or just one (also kept in `one`).
+void add_field_operands(CLI::App& app, CommonOptions& common, std::string_view what);
+void add_field_operand(CLI::App& app, CommonOptions& common, std::string& one,
+                       std::string_view what);
+// -o FILE, which the driver opens (kNeedOutput).
+void add_output_option(CLI::App& app, CommonOptions& common);
+// --fields A,B: only these fields, in this order.
+void add_fields_option(CLI::App& app, std::vector<std::string>& fields);
+
+// --record N, kept as typed so that any text gets a fitting message.
+CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,
+                               std::string_view what);
+// The record --record names, checked against the table's `count`: kGoOn with
+// `out` set, or the exit status after the message.
+int checked_record(const std::optional<std::string>& text, uint32_t count, std::string_view table,
+                   std::string_view command, uint32_t& out);
+
+// Which records a whole-table command reads, as its options give them.
+struct SelectionArgs {
+  std::string deleted = "all";  // skip, only or all
+  uint32_t from = 1;
+  uint32_t to = UINT32_MAX;
+  bool recno = false;
+};
+// --deleted, --from, --to (and --recno), for the commands that read every
+// record; --deleted defaults to what `s` holds.
+void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno = true);
+// The records SelectionArgs name; false for an unknown --deleted word.
+bool selection_of(const SelectionArgs& args, dbf::Selection& out);
+
+// --encoding NAME and --raw: how the table's text is read.
+struct TextArgs {
+  std::string encoding;
+  bool raw = false;
+};
+void add_text_options(CLI::App& app, TextArgs& text);
+// The decoder for the table's text, by --encoding, --raw or the table's
+// language driver; nullopt with `why` when the code page is unknown here.
+std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const TextArgs& text,
+                                             std::string& why);
+
+}  // namespace udf::host

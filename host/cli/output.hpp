@@ -1,0 +1,74 @@
+// Where a command's output goes, and the progress bar of a long one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/block.hpp"
+#include "host/os/os.hpp"
+
+namespace udf::host {
+
+// Where a command's output goes, safely whatever the path names:
+//  - "" or "-": standard output;
+//  - a device or a FIFO: written through, never replaced;
+//  - a symbolic link: its target, as below; the link stays;
+//  - a regular file, or none yet: a new file that takes the path's place in
+//    one step at commit(), with the old file's permission bits (and owner,
+//    for root); another hard link of the old file keeps the old contents.
+// An output that is the same file as an input is refused before anything
+// is written; one not committed leaves no file behind, whatever ends the
+// run. Writes are buffered; the first failure is kept for the message.
+class Output {
+ public:
+  explicit Output(std::string path);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
+
+  // Empty when open, else why not (one line, without the name).
+  [[nodiscard]] std::string open(const std::vector<std::string>& inputs);
+  bool write(const void* bytes, std::size_t n);
+  bool write(std::string_view text) { return write(text.data(), text.size()); }
+  // Writes what is buffered and puts the file in place: false on failure.
+  bool commit();
+  // The output as messages name it, and why writing failed.
+  [[nodiscard]] std::string name() const;
+  [[nodiscard]] const std::string& why() const { return why_; }
+  // The exit status after writing: ok, or failed (with the message when the
+  // output was what failed; a failed read has said so itself).
+  [[nodiscard]] int written(bool ok) const;
+
+ private:
+  bool flush();
+  std::string path_;
+  std::unique_ptr<os::OutFile> file_;
+  dbf::Block buffer_;
+  std::size_t buffer_bytes_ = dbf::Block::preferred_bytes();
+  std::size_t used_ = 0;
+  std::string why_;
+};
+
+// "udf dates [#####     ]  42%" on stderr when it is a terminal, the job is
+// large and it is still running after a moment; nothing otherwise.
+class Progress {
+ public:
+  Progress(const char* what, uint64_t total, uint64_t worth_showing);
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  ~Progress();
+  void update(uint64_t done);
+
+ private:
+  const char* what_;
+  uint64_t total_;
+  bool wanted_;
+  std::chrono::steady_clock::time_point start_;
+  int last_ = -1;
+};
+
+}  // namespace udf::host

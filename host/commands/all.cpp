@@ -1,0 +1,27 @@
+// The table of udf's commands: adding one is adding its file and a row.
+#include "host/commands/all.hpp"
+
+namespace udf::host {
+
+extern const Command kStructCommand;
+extern const Command kDumpCommand;
+extern const Command kDatesCommand;
+extern const Command kMemoCommand;
+extern const Command kCallCommand;
+extern const Command kShellCommand;
+extern const Command kDemoCommand;
+extern const Command kExportDeceasedCommand;
+extern const Command kExportCommand;
+
+namespace {
+
+constexpr const Command* kCommands[] = {
+    &kDemoCommand,   &kStructCommand, &kDumpCommand,  &kDatesCommand,          &kMemoCommand,
+    &kExportCommand, &kCallCommand,   &kShellCommand, &kExportDeceasedCommand,
+};
+
+}  // namespace
+
+std::span<const Command* const> all_commands() { return kCommands; }
+
+}  // namespace udf::host
