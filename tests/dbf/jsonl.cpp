@@ -1,4 +1,4 @@
-// The table layer alone, for checks against other readers:
+// The DBF library alone, for checks against other readers:
 //   table_jsonl TABLE skip|only|all
 // writes the selected records as JSON Lines, each field by its type, text
 // decoded from the table's code page. Exit status 1 when the file is no

@@ -1,4 +1,4 @@
-// The table layer's reads through the runtime's handle: a short read is the
+// The DBF library's reads through the runtime's handle: a short read is the
 // end of the file only when the file ends there.
 #include "host/library/table_source.hpp"
 
