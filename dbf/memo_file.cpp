@@ -71,17 +71,16 @@ Status block_number(std::span<const uint8_t> field_bytes, uint32_t& block) noexc
   }
   uint64_t n = 0;
   bool digits = false;
+  bool ended = false;  // blanks or NULs after the digits: nothing may follow
   for (const uint8_t b : field_bytes) {
     if (b >= '0' && b <= '9') {
       n = n * 10 + (b - '0');
-      if (n > UINT32_MAX) return Status::BadPointer;
+      if (ended || n > UINT32_MAX) return Status::BadPointer;
       digits = true;
-    } else if (b != ' ' && b != 0) {
+    } else if (b == ' ' || b == 0) {
+      ended = digits;
+    } else {
       return Status::BadPointer;
-    } else if (digits && b == 0) {
-      break;  // digits then NULs, as some writers pad
-    } else if (digits) {
-      return Status::BadPointer;  // digits, a blank, digits again
     }
   }
   block = static_cast<uint32_t>(n);

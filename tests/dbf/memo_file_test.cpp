@@ -26,13 +26,19 @@ TEST(MemoBlockNumber, DigitsBlanksAndBinary) {
     uint32_t block;
   };
   const std::vector<Case> cases = {
-      {"         1", Status::Text, 1},           {"0000000012", Status::Text, 12},
-      {"12\0\0\0\0\0\0\0\0"s, Status::Text, 12}, {"          ", Status::None, 0},
-      {std::string(10, '\0'), Status::None, 0},  {"         0", Status::None, 0},
-      {"    1 2   ", Status::BadPointer, 0},     {"      12ab", Status::BadPointer, 0},
+      {"         1", Status::Text, 1},
+      {"0000000012", Status::Text, 12},
+      {"12\0\0\0\0\0\0\0\0"s, Status::Text, 12},
+      {"12        ", Status::Text, 12},
+      {"          ", Status::None, 0},
+      {std::string(10, '\0'), Status::None, 0},
+      {"         0", Status::None, 0},
+      {"    1 2   ", Status::BadPointer, 0},
+      {"      12ab", Status::BadPointer, 0},
       {"9999999999", Status::BadPointer, 0},   // past 32 bits
       {"\x05\x00\x00\x00"s, Status::Text, 5},  // Visual FoxPro's binary number
-      {"\x00\x01\x00\x00"s, Status::Text, 256},  {"\x00\x00\x00\x00"s, Status::None, 0},
+      {"\x00\x01\x00\x00"s, Status::Text, 256},
+      {"\x00\x00\x00\x00"s, Status::None, 0},
   };
   for (const Case& c : cases) {
     uint32_t block = 99;
