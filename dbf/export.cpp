@@ -31,4 +31,24 @@ std::vector<Column> field_columns(const Header& header, const TextDecoder& names
   return out;
 }
 
+Column::Compute memo_column(memo::MemoFile* file, const Field& f, MemoFailed failed) {
+  return [file, &f, failed = std::move(failed), bytes = std::string()](
+             uint32_t recno, std::span<const uint8_t> record, std::string& scratch) mutable {
+    if (std::size_t{f.offset} + f.width > record.size()) return Value{};
+    const auto field = record.subspan(f.offset, f.width);
+    uint32_t block = 0;
+    memo::Status s = memo::block_number(field, block);
+    if (s == memo::Status::Text)
+      s = file != nullptr ? file->read(block, f.type, bytes) : memo::Status::NoFile;
+    if (s == memo::Status::Text) return Value{Kind::Text, bytes};
+    if (s == memo::Status::Binary) {
+      scratch.clear();
+      hex_text(bytes, scratch);
+      return Value{Kind::Hex, scratch};
+    }
+    if (s != memo::Status::None && failed) failed(recno, f, s);
+    return Value{};
+  };
+}
+
 }  // namespace dbf

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbf/codepage.hpp"
+#include "dbf/memo_file.hpp"
 #include "dbf/reader.hpp"
 #include "dbf/values.hpp"
 #include "dbf/writer.hpp"
@@ -30,5 +31,11 @@ ExportResult export_records(Source& source, const Header& header, uint32_t whole
 
 // One column per field of the header, in order.
 std::vector<Column> field_columns(const Header& header, const TextDecoder& names);
+
+// The column of memo field `f`: its memo from `file` (null for none: every
+// named memo is then missing), text as Text, pictures and objects as Hex;
+// null where there is none. `failed` hears each memo named but not read.
+using MemoFailed = std::function<void(uint32_t recno, const Field& f, memo::Status why)>;
+Column::Compute memo_column(memo::MemoFile* file, const Field& f, MemoFailed failed);
 
 }  // namespace dbf

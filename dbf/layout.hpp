@@ -73,6 +73,7 @@ inline constexpr std::array<Dialect, 16> kDialects{{
     {0xFB, "FoxBASE, with memo"},
 }};
 inline constexpr uint8_t kDbase3 = 0x03;  // no memo file of its own
+inline constexpr uint8_t kDbase3Memo = 0x83;
 
 // The language-driver byte: the code page of the table's text, as the
 // writers of dBASE, FoxPro and their heirs set it.
@@ -156,7 +157,9 @@ constexpr bool is_ansi_driver(uint8_t driver) noexcept {
 // The memo files that may sit beside a table: its name with one of these
 // extensions, in any case. DBV is the application's own.
 inline constexpr std::string_view kDbvExtension = ".DBV";
-inline constexpr std::array<std::string_view, 4> kMemoExtensions = {".DBT", ".FPT", kDbvExtension,
-                                                                    ".SMT"};
+inline constexpr std::string_view kDbtExtension = ".DBT";  // dBASE
+inline constexpr std::string_view kFptExtension = ".FPT";  // FoxPro
+inline constexpr std::array<std::string_view, 4> kMemoExtensions = {kDbtExtension, kFptExtension,
+                                                                    kDbvExtension, ".SMT"};
 
 }  // namespace dbf

@@ -63,3 +63,10 @@ for v in values:
     if len(v) == 6:
         put("dbv_memo", v + dbv)
         put("dbv_memo", v + hello)
+# memo_file: the layout and field byte (0x80: FoxPro, M, a 4-byte number), the
+# field, a memo file of the fixtures.
+for pick, memo in ((0, "memo_db3.dbt"), (1, "memo_db4.dbt"), (2, "memo_fp.fpt"), (0x80, "memo_vfp.fpt")):
+    body = open(os.path.join(FIX, memo), "rb").read()
+    for block in (1, 2, 3):
+        field = struct.pack("<I", block) + b"\0" * 6 if pick & 0x80 else b"%10d" % block
+        put("memo_file", bytes([pick]) + field + body)

@@ -16,7 +16,7 @@ mkdir -p build/fuzz/logs
 one() {
   local t=$1 work=build/fuzz/work/$1 len=()
   mkdir -p "$work" fuzz/crashes/"$t"
-  case $t in dbf_table | dbf_decode | dbv_memo) len=(-max_len=4096) ;; esac
+  case $t in dbf_table | dbf_decode | dbv_memo | memo_file) len=(-max_len=4096) ;; esac
   build/fuzz/bin/fuzz_"$t" "$work" fuzz/corpus/"$t" -max_total_time="$seconds" -timeout=10 \
     -print_final_stats=1 -artifact_prefix=fuzz/crashes/"$t"/ "${len[@]}" >build/fuzz/logs/"$t".log 2>&1 || true
   local merged=build/fuzz/merged/$t

@@ -1,11 +1,13 @@
 // udf dump: records field by field, each value beside its raw bytes, read
 // by the streaming reader.
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "host/cli/options.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
+#include "host/library/memo_files.hpp"
 #include "host/views/show.hpp"
 
 namespace udf::host {
@@ -15,8 +17,9 @@ constexpr const char* kHelp =
     R"(For each field: its value, then its raw bytes as hex (or bits). Values are read
 as udf export reads them: text decoded from the table's code page (--encoding
 names another, --raw keeps the bytes) and shown in double quotes with JSON's
-escapes; numbers, dates, logicals and the FoxPro types by their type; NIL for
-no value. On a terminal, long fields' bytes are cut to its width unless
+escapes; numbers, dates, logicals and the FoxPro types by their type; memo
+fields by the text in the .dbt or .fpt file beside the table; NIL for no
+value. On a terminal, long fields' bytes are cut to its width unless
 --full. Deleted records are marked. Without --record or --all: record 1. With
 --all, --deleted, --from and --to choose the records; a progress bar shows on
 a large table when the output is not the terminal. When the file ends inside
@@ -39,6 +42,8 @@ struct Args {
   std::vector<const dbf::Field*> shown;
   std::optional<dbf::TextDecoder> decoder;
   dbf::Selection records;
+  std::unique_ptr<MemoFiles> memo_files;
+  std::map<const dbf::Field*, dbf::Column::Compute> memos;  // of the memo fields shown
 };
 
 // The fields, the decoder and the records to show: kGoOn, or the status.
@@ -50,6 +55,10 @@ int check(Job& job, Args& a) {
   }
   a.shown.reserve(infos.size());
   for (const FieldInfo& f : infos) a.shown.push_back(&t.header.fields[f.pos - 1]);
+  a.memo_files = std::make_unique<MemoFiles>(job.table, t.header);
+  for (const dbf::Field* f : a.shown) {
+    if (dbf::memo::is_memo_field(*f)) a.memos[f] = a.memo_files->column(*f);
+  }
   std::string why;
   a.decoder = text_decoder(t.header, a.text, why);
   if (!a.decoder) return bad_input(job.table, why);
@@ -71,17 +80,24 @@ int show(const Job& job, const Args& a) {
   Progress progress("udf dump", t.whole_records, os::stdout_columns() > 0 ? UINT64_MAX : 20000);
   RuntimeSource source(t.handle);
   bool first = true;
-  const bool read = dbf::for_each_record(
-      source, t.header, t.whole_records, a.records,
-      [&](uint32_t recno, std::span<const uint8_t> rec) {
-        const std::string text = show_record(rec, recno, t.whole_records, a.shown, *a.decoder, how);
-        if (!first) std::fputc('\n', stdout);
-        first = false;
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        if ((recno & 0x3FF) == 0) progress.update(recno);
-        return std::ferror(stdout) == 0;
-      });
+  const ValueOf value_of = [&a](const dbf::Field& f, uint32_t recno, std::span<const uint8_t> rec,
+                                std::string& scratch) {
+    const auto memo = a.memos.find(&f);
+    return memo != a.memos.end() ? memo->second(recno, rec, scratch) : dbf::decode(f, rec, scratch);
+  };
+  const bool read = dbf::for_each_record(source, t.header, t.whole_records, a.records,
+                                         [&](uint32_t recno, std::span<const uint8_t> rec) {
+                                           const std::string text =
+                                               show_record(rec, recno, t.whole_records, a.shown,
+                                                           *a.decoder, how, value_of);
+                                           if (!first) std::fputc('\n', stdout);
+                                           first = false;
+                                           std::fwrite(text.data(), 1, text.size(), stdout);
+                                           if ((recno & 0x3FF) == 0) progress.update(recno);
+                                           return std::ferror(stdout) == 0;
+                                         });
   if (first && a.all) std::printf("No records.\n");
+  a.memo_files->report();
   return read ? kExitOk : read_failed(job.table);
 }
 

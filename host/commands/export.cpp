@@ -12,6 +12,7 @@
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
 #include "host/library/date_texts.hpp"
+#include "host/library/memo_files.hpp"
 #include "host/library/memo_reader.hpp"
 
 namespace udf::host {
@@ -21,7 +22,9 @@ constexpr const char* kHelp =
     R"(Writes the records of a table, each field by its type: C and V as text
 (trailing blanks removed), N and F as numbers, D as ISO dates, L as true or
 false, I and + as integers, B and O as doubles, Y as currency with four
-decimals, T and @ as date and time, any other type as hex. Text is decoded to
+decimals, T and @ as date and time, M as the memo text from the .dbt or .fpt
+file beside the table (G, P and FoxPro's binary memos as hex), any other type
+as hex; a memo that cannot be read is empty, with a warning. Text is decoded to
 UTF-8 from the code page the table's language-driver byte names (437 when it
 names none); --encoding names another, --raw keeps the bytes. Fields named by
 --dates are written as the text UnPack3Bytes2Date gives for them, fields named
@@ -37,6 +40,7 @@ input.
 Examples:
   udf export tests/fixtures/table_cp850.dbf
   udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno
+  udf export tests/fixtures/memo_vfp.dbf --format jsonl
   udf export tests/fixtures/host_dates.dbf --fields ID,BORN,NOTES --dates BORN --memo NOTES
   udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json)";
 
@@ -48,6 +52,7 @@ struct ColumnPlan {
   std::vector<std::string> names;
   std::unique_ptr<PackedDateTexts> dates;  // what the date columns ask
   std::vector<std::unique_ptr<MemoReader>> memos;
+  std::unique_ptr<MemoFiles> memo_files;  // M, G and P fields not named by --memo
 };
 
 struct Args {
@@ -144,6 +149,8 @@ dbf::Column column_of(const dbf::Field* f, const std::vector<const dbf::Field*>&
     c.compute = [&reader](uint32_t recno, std::span<const uint8_t>, std::string&) {
       return dbf::Value{dbf::Kind::Text, reader.text(recno)};
     };
+  } else if (dbf::memo::is_memo_field(*f)) {
+    c.compute = plan.memo_files->column(*f);
   } else {
     c.field = f;
   }
@@ -172,6 +179,8 @@ int plan_columns(Job& job, Args& a) {
     }
   }
   if (const int status = library_columns(job, dates, memos, a.plan); status != kGoOn) return status;
+  a.plan.memo_files = std::make_unique<MemoFiles>(job.table, header);
+  if (!a.plan.memo_files->path().empty()) job.inputs.push_back(a.plan.memo_files->path());
   if (a.selection.recno) {
     dbf::Column c;
     c.name = "recno";
@@ -205,6 +214,7 @@ int run(const Job& job, const Args& a) {
   const dbf::ExportResult r =
       dbf::export_records(source, t.header, t.whole_records, a.records, a.plan.columns, writer,
                           [&progress](uint32_t recno) { progress.update(recno); });
+  a.plan.memo_files->report();
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(out.name(), out.why());
   return kExitOk;

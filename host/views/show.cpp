@@ -55,7 +55,8 @@ std::string shown_bytes(std::span<const uint8_t> bytes, bool bits) {
 
 std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_t count,
                         const std::vector<const dbf::Field*>& fields,
-                        const dbf::TextDecoder& decoder, const ShowOptions& options) {
+                        const dbf::TextDecoder& decoder, const ShowOptions& options,
+                        const ValueOf& value_of) {
   std::string out = "Record " + std::to_string(recno) + " of " + std::to_string(count) +
                     (dbf::is_deleted(record) ? "  (deleted)\n" : "\n");
   std::vector<std::string> values;
@@ -63,7 +64,9 @@ std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_
   std::size_t value_w = 0;
   std::string scratch;
   for (const dbf::Field* f : fields) {
-    values.push_back(shown_value(dbf::decode(*f, record, scratch), decoder));
+    values.push_back(shown_value(
+        value_of ? value_of(*f, recno, record, scratch) : dbf::decode(*f, record, scratch),
+        decoder));
     name_w = std::max(name_w, f->name.size());
     value_w = std::max(value_w, columns(values.back()));
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,8 +30,14 @@ std::string shown_value(const dbf::Value& v, const dbf::TextDecoder& decoder);
 // Bytes as upper-case hex, or as groups of eight bits.
 std::string shown_bytes(std::span<const uint8_t> bytes, bool bits);
 
+// A field's value in a record, where it is more than its bytes (a memo).
+using ValueOf = std::function<dbf::Value(const dbf::Field&, uint32_t recno,
+                                         std::span<const uint8_t> record, std::string& scratch)>;
+
+// Each field's value is `value_of`'s, or dbf::decode's when it is not set.
 std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_t count,
                         const std::vector<const dbf::Field*>& fields,
-                        const dbf::TextDecoder& decoder, const ShowOptions& options);
+                        const dbf::TextDecoder& decoder, const ShowOptions& options,
+                        const ValueOf& value_of = {});
 
 }  // namespace udf::host

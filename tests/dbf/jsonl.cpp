@@ -1,7 +1,8 @@
 // The DBF library alone, for checks against other readers:
 //   table_jsonl TABLE skip|only|all
 // writes the selected records as JSON Lines, each field by its type, text
-// decoded from the table's code page. Exit status 1 when the file is no
+// decoded from the table's code page, memo fields read from the memo file
+// beside it. Exit status 1 when the file is no
 // table or a read fails.
 #include <cstdio>
 #include <string>
@@ -41,7 +42,13 @@ int main(int argc, char** argv) {
   const auto decoder = TextDecoder::open(table_code_page(h.language_driver, {}));
   if (!decoder) return 1;
   StdoutSink sink;
-  const std::vector<Column> columns = field_columns(h, *decoder);
+  std::vector<Column> columns = field_columns(h, *decoder);
+  memo::Beside memos = memo::open_beside(argv[1], h.version);
+  for (Column& c : columns) {
+    if (!memo::is_memo_field(*c.field)) continue;
+    c.compute = memo_column(memos.file.get(), *c.field, {});
+    c.field = nullptr;
+  }
   std::vector<std::string> names;
   names.reserve(columns.size());
   for (const Column& c : columns) names.push_back(c.name);

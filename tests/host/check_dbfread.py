@@ -8,8 +8,9 @@ COMMAND, with {table} and {deleted} replaced by a table and "skip" or
 "only" (appended when it names neither), must print the records, live or
 deleted, as JSON Lines. Exit status 77 (skipped) without dbfread. A table whose file ends
 inside a record is compared over its whole records; bytes a code page
-lacks are U+FFFD on both sides. Memo fields are left
-out: dbfread reads memo files, the command shows the pointer bytes.
+lacks are U+FFFD on both sides. Memo fields are compared too (binary
+memos as upper-case hex), except in a dBASE IV .dbt: dbfread reads it in
+512-byte blocks whatever its header says, and the length as the text's.
 """
 import datetime
 import decimal
@@ -27,6 +28,14 @@ except ImportError:
     sys.exit(77)
 
 MEMO_TYPES = set("MGP")
+DBASE3_MEMO = 0x83
+
+
+class Dbase4MemosLeftOut(dbfread.FieldParser):
+    def parseM(self, field, data):
+        return None
+
+    parseG = parseP = parseM
 
 
 def tables(paths):
@@ -66,6 +75,8 @@ def same(theirs, ours):
         return ours == theirs.isoformat()
     if isinstance(theirs, decimal.Decimal):
         return isinstance(ours, decimal.Decimal) and ours == theirs
+    if isinstance(theirs, bytes):
+        return ours == theirs.hex().upper()
     if isinstance(theirs, (int, float)):
         return isinstance(ours, (int, decimal.Decimal)) and not isinstance(ours, bool) and \
             float(ours) == float(theirs)
@@ -88,6 +99,11 @@ def check(command, path, tmp):
             return 1
         return 0
     table = dbfread.DBF(whole, ignore_missing_memofile=True, char_decode_errors="replace")
+    dbase4_memos = (table.memofilename or "").lower().endswith(".dbt") and \
+        table.dbversion != DBASE3_MEMO
+    if dbase4_memos:
+        table = dbfread.DBF(whole, ignore_missing_memofile=True, char_decode_errors="replace",
+                            parserclass=Dbase4MemosLeftOut)
     kinds = {f.name: f.type for f in table.fields}
     faults = 0
     for which, records in (("skip", list(table.records)), ("only", list(table.deleted))):
@@ -106,8 +122,8 @@ def check(command, path, tmp):
                 faults += 1
                 continue
             for name, value in t.items():
-                if kinds[name] in MEMO_TYPES or (kinds[name] == "B" and table.dbversion not in
-                                                 (0x30, 0x31, 0x32)):
+                if (kinds[name] in MEMO_TYPES and dbase4_memos) or \
+                        (kinds[name] == "B" and table.dbversion not in (0x30, 0x31, 0x32)):
                     continue
                 if not same(value, o[name]):
                     print(f"{path}: {which} {n} {name}: {o[name]!r}, dbfread {value!r}")

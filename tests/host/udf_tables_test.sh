@@ -115,4 +115,32 @@ label="dump --record 4 (truncated)"
 quiet 0 'Record 1 of 4\n  NAME  C  16  "Müller"  4D816C6C657220202020202020202020\n' \
   dump "$fx/table_cp850.dbf" --fields NAME --full
 
+
+# --- memo fields from the .dbt or .fpt beside the table ----------------------
+# dbfread reads dBASE IV memos in 512-byte blocks, this .dbt's are 64: the
+# values stated here.
+quiet 0 '{"NAME":"Ann","NOTE":"first memo text"}\n{"NAME":"Bob","NOTE":null}\n' \
+  export "$fx/memo_db4.dbf" --format jsonl --to 2
+quiet 0 'gone' memo "$fx/memo_db4.dbf" NOTE --record 4
+quiet 0 '1,"first memo text"\r\n2,""\r\n' memo "$fx/memo_fp.dbf" NOTE --all --to 2
+# A memo file cut inside record 3's memo and before record 4's block, and
+# none at all: null where a memo is named but not there, a warning for each
+# of the first three records, then the count.
+cp "$fx/memo_fp.dbf" "$tmp/memocut.dbf"
+head -c 1000 "$fx/memo_fp.fpt" >"$tmp/memocut.fpt"
+expect 0 '{"NAME":"Ann","NOTE":"first memo text"}\n{"NAME":"Bob","NOTE":""}\n{"NAME":"Cy","NOTE":null}\n{"NAME":"Dee","NOTE":null}\n' \
+  export "$tmp/memocut.dbf" --format jsonl --deleted all
+for w in "record 3, field NOTE: the memo runs past the end of the memo file" \
+  "record 4, field NOTE: the block is past the end of the memo file"; do
+  grep -qF "memocut.dbf: $w (memocut.fpt): null" "$tmp/err" || bad "no '$w': $(cat "$tmp/err")"
+done
+expect 0 'Record 3 of 4\n  NOTE  M  10  NIL  20202020202020202036\n' \
+  dump "$tmp/memocut.dbf" --record 3 --fields NOTE
+cp "$fx/memo_fp.dbf" "$tmp/alone.dbf"
+expect 0 'NAME,NOTE\r\nAnn,\r\nBob,\r\nCy,\r\nDee,\r\n' export "$tmp/alone.dbf" --deleted all
+if [ "$(grep -c "no memo file is beside the table: null" "$tmp/err")" -ne 3 ] ||
+  ! grep -qF "alone.dbf: field NOTE: 4 memos not read (null), 1 more than shown" "$tmp/err"; then
+  bad "warnings: $(cat "$tmp/err")"
+fi
+
 exit $fail
