@@ -182,6 +182,9 @@ int plan_columns(Job& job, Args& a) {
     a.plan.columns.push_back(column_of(f, dates, memos, a.plan, *a.decoder));
   }
   for (const auto& c : a.plan.columns) a.plan.names.push_back(c.name);
+  for (const std::string& change : dbf::make_unique_names(a.plan.names)) {
+    error_line("udf: warning: " + job.table + ": a second column of the same name: " + change);
+  }
   return kGoOn;
 }
 
@@ -207,6 +210,13 @@ int run(const Job& job, const Args& a) {
                           [&progress](uint32_t recno) { progress.update(recno); });
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(out.name(), out.why());
+  for (std::size_t i = 0; i < writer.invalid().size(); ++i) {
+    if (const uint64_t n = writer.invalid()[i]; n > 0) {
+      error_line("udf: warning: " + job.table + ": " + std::to_string(n) + " value" +
+                 (n == 1 ? "" : "s") + " of " + a.plan.names[i] +
+                 " were not dates: written as missing");
+    }
+  }
   return kExitOk;
 }
 
