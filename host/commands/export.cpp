@@ -30,7 +30,11 @@ by --memo as the memo text ReadDBVFromPointer2Memo reads from the DBV file.
 CSV follows RFC 4180: a header row, CR LF, quotes only where needed, an empty
 field for no value. JSON Lines: one object per line. JSON: one array. Deleted
 records are left out unless --deleted says otherwise. When the file ends inside
-a record, the whole records are written and one warning names the file. The
+a record, the whole records are written and one warning names the file. NUL
+bytes count as blanks; a date that is no calendar date is written as missing
+and a warning says how many of which field. Column names met twice (in any
+case) get _2, _3, ... and a warning; a one-column CSV writes an empty value
+as "". The
 output (-o) is written as for udf dates: whole or not at all, never over an
 input.
 
