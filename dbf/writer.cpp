@@ -136,7 +136,8 @@ std::vector<std::string> make_unique_names(std::vector<std::string>& names) {
     }
     taken.insert(folded(fresh));
     seen.insert(folded(fresh));
-    changed.push_back(n + " -> " + fresh);
+    changed.push_back(n);
+    changed.back().append(" -> ").append(fresh);
     n = fresh;
   }
   return changed;
