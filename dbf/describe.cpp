@@ -19,7 +19,7 @@ std::string describe_json(const TableFacts& f, const TextDecoder& names) {
     append_json_string(v, out);
   };
   number("version", h.version);
-  text("dialect", dialect_name(h.version));
+  text("dialect", dialect_name(h));
   text("last_update", last_update(h));
   number("language_driver", h.language_driver);
   number("code_page", d.code_page);

@@ -18,6 +18,8 @@ struct TableFacts {
   bool ansi = false;     // the runtime's reading of the language driver
   uint32_t deleted = 0;  // among the whole records
   std::vector<std::string> memo_files;
+  Mended mended;       // how the header was read against the file
+  int last_byte = -1;  // the file's, or -1
 };
 
 // The facts as one JSON object; field names are decoded through `names`

@@ -3,6 +3,7 @@
 #include "dbf/header.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace dbf {
@@ -15,18 +16,63 @@ uint32_t u32_at(std::span<const uint8_t> b, std::size_t at) {
   return u16_at(b, at) | (u16_at(b, at + 2) << 16);
 }
 
-Field descriptor(std::span<const uint8_t> d, uint32_t offset) {
+// Where the descriptors start and what each holds where.
+struct Geometry {
+  std::size_t first;
+  std::size_t size;
+  std::size_t name_bytes;
+  std::size_t type;
+  std::size_t width;
+  std::size_t decimals;
+  bool level7;
+};
+constexpr Geometry kClassic{
+    kFixedHeaderSize,      kDescriptorSize,          kNameBytes, descriptor_at::kType,
+    descriptor_at::kWidth, descriptor_at::kDecimals, false};
+constexpr Geometry kLevel7{level7::kFixedHeaderSize,
+                           level7::kDescriptorSize,
+                           level7::kNameBytes,
+                           level7::kType,
+                           level7::kWidth,
+                           level7::kDecimals,
+                           true};
+
+Field descriptor(std::span<const uint8_t> d, uint32_t offset, const Geometry& g) {
   std::size_t len = 0;
-  while (len < kNameBytes && d[descriptor_at::kName + len] != 0) ++len;
-  std::string_view name(reinterpret_cast<const char*>(d.data()) + descriptor_at::kName, len);
+  while (len < g.name_bytes && d[len] != 0) ++len;
+  std::string_view name(reinterpret_cast<const char*>(d.data()), len);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   Field f;
   f.name = std::string(name);
-  f.type = static_cast<char>(d[descriptor_at::kType]);
-  f.width = d[descriptor_at::kWidth];
-  f.decimals = d[descriptor_at::kDecimals];
+  f.type = static_cast<char>(d[g.type]);
+  f.width = d[g.width];
+  f.decimals = d[g.decimals];
   f.offset = offset;
+  f.level7 = g.level7;
   return f;
+}
+
+bool ends_descriptors(std::span<const uint8_t> bytes, std::size_t at, uint32_t header_size) {
+  return bytes[at] == kTerminator || (bytes[at] == kLineFeed && at + 1 == header_size);
+}
+
+HeaderFault descriptors(std::span<const uint8_t> bytes, const Geometry& g, Header& out) {
+  out.fields.clear();
+  uint32_t offset = 1;  // after the deletion flag
+  bool terminated = false;
+  for (std::size_t at = g.first; at < out.header_size; at += g.size) {
+    if (ends_descriptors(bytes, at, out.header_size)) {
+      terminated = true;
+      break;
+    }
+    if (at + g.size > out.header_size) break;
+    out.fields.push_back(descriptor(bytes.subspan(at, g.size), offset, g));
+    offset += out.fields.back().width;
+  }
+  if (!terminated) return HeaderFault::NoTerminator;
+  if (out.record_size != offset) return HeaderFault::RecordSizeMismatch;
+  out.level7 = g.level7;
+  return HeaderFault::None;
 }
 
 }  // namespace
@@ -69,21 +115,16 @@ HeaderFault parse_fixed_header(std::span<const uint8_t> bytes, uint64_t file_siz
 
 HeaderFault parse_descriptors(std::span<const uint8_t> bytes, Header& out) {
   out.fields.clear();
+  out.level7 = false;
   if (bytes.size() < out.header_size) return HeaderFault::ShortHeader;
-  uint32_t offset = 1;  // after the deletion flag
-  bool terminated = false;
-  for (std::size_t at = kFixedHeaderSize; at < out.header_size; at += kDescriptorSize) {
-    if (bytes[at] == kTerminator) {
-      terminated = true;
-      break;
-    }
-    if (at + kDescriptorSize > out.header_size) break;
-    out.fields.push_back(descriptor(bytes.subspan(at, kDescriptorSize), offset));
-    offset += out.fields.back().width;
+  // The version bits say level 7 may be; the layout says it is: 48-byte
+  // descriptors ended by the terminator whose widths make the record size.
+  // Older tables of the same bits have 32-byte ones, read as before.
+  if ((out.version & 0x07) == level7::kVersionBits &&
+      descriptors(bytes, kLevel7, out) == HeaderFault::None) {
+    return HeaderFault::None;
   }
-  if (!terminated) return HeaderFault::NoTerminator;
-  if (out.record_size != offset) return HeaderFault::RecordSizeMismatch;
-  return HeaderFault::None;
+  return descriptors(bytes, kClassic, out);
 }
 
 std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out) {
@@ -98,6 +139,10 @@ std::string_view dialect_name(uint8_t version) noexcept {
   return it == kDialects.end() ? std::string_view("unknown") : it->name;
 }
 
+std::string_view dialect_name(const Header& h) noexcept {
+  return h.level7 && h.version == level7::kVersionBits ? level7::kDialect : dialect_name(h.version);
+}
+
 std::string last_update(const Header& h) {
   char text[16];
   const int year = h.year < 80 ? 2000 + h.year : 1900 + h.year;
@@ -108,10 +153,45 @@ std::string last_update(const Header& h) {
 Extent extent(const Header& h, uint64_t file_size) noexcept {
   Extent e;
   e.implied_size = uint64_t{h.header_size} + uint64_t{h.records} * h.record_size;
-  const uint64_t room = file_size > h.header_size ? file_size - h.header_size : 0;
+  const uint64_t start = h.records_start();
+  const uint64_t room = file_size > start ? file_size - start : 0;
   const uint64_t fit = h.record_size == 0 ? 0 : room / h.record_size;
   e.whole_records = static_cast<uint32_t>(std::min<uint64_t>(fit, h.records));
   return e;
+}
+
+namespace {
+
+// Whether the deletion flags from `at` on, one a record, are all sound.
+bool sound_flags(std::span<const uint8_t> b, std::size_t at, uint32_t record_size) {
+  std::size_t seen = 0;
+  // Whole records only: an end-of-file byte is no flag.
+  for (; at + record_size <= b.size() && seen < kFlagsChecked; at += record_size, ++seen) {
+    if (b[at] != kLiveFlag && b[at] != kDeletedFlag) return false;
+  }
+  return seen > 0;
+}
+
+}  // namespace
+
+Mended mend_header(Header& h, std::span<const uint8_t> first, uint64_t file_size, int last_byte) {
+  Mended m;
+  if (h.record_size == 0) return m;
+  if (!first.empty() && first[0] == kLineFeed && !sound_flags(first, 0, h.record_size) &&
+      sound_flags(first, 1, h.record_size)) {
+    m.line_feed = true;
+    h.skew = 1;
+  }
+  const uint64_t start = h.records_start();
+  uint64_t room = file_size > start ? file_size - start : 0;
+  if (room % h.record_size != 0 && last_byte == kEndOfFile) --room;
+  if (h.records == 0 && room >= h.record_size && room % h.record_size == 0 &&
+      room / h.record_size <= UINT32_MAX) {
+    m.counted = true;
+    m.whole = static_cast<uint32_t>(room / h.record_size);
+    h.records = m.whole;
+  }
+  return m;
 }
 
 }  // namespace dbf

@@ -19,6 +19,7 @@ struct Field {
   uint32_t width = 0;
   uint32_t decimals = 0;
   uint32_t offset = 0;  // in the record; byte 0 is the deletion flag
+  bool level7 = false;  // I, +, O and @ stored big-endian, sign bit flipped
 };
 
 struct Header {
@@ -30,7 +31,10 @@ struct Header {
   uint32_t header_size = 0;
   uint32_t record_size = 0;
   uint8_t language_driver = 0;
+  bool level7 = false;  // 48-byte descriptors after a 68-byte prefix
   std::vector<Field> fields;
+  uint32_t skew = 0;  // bytes between the header and record 1 (mend_header)
+  [[nodiscard]] uint64_t records_start() const { return uint64_t{header_size} + skew; }
 };
 
 // Why a file is no table, in the order the checks meet them.
@@ -60,6 +64,8 @@ std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Hea
 
 // "dBASE III", "Visual FoxPro", ...; "unknown" for a byte no dialect uses.
 std::string_view dialect_name(uint8_t version) noexcept;
+// The same, knowing the descriptors' layout: a level-7 table by its name.
+std::string_view dialect_name(const Header& h) noexcept;
 
 // The date of the last update as YYYY-MM-DD. Years below 80 count from
 // 2000, as the writers of the two-digit era meant them.
@@ -73,5 +79,20 @@ struct Extent {
   [[nodiscard]] bool truncated(const Header& h) const { return whole_records < h.records; }
 };
 Extent extent(const Header& h, uint64_t file_size) noexcept;
+
+// What the bytes around the records say against the header, and how they
+// are read anyway. `first` holds the file from records_start() on (a few
+// records' worth, or all there is); `last_byte` is the file's last, or -1.
+struct Mended {
+  bool line_feed = false;  // a line feed inserted after the header: skewed by one
+  bool counted = false;    // the header counted no records: h.records is the file's
+  uint32_t whole = 0;      // ... that many
+};
+// A line feed after the header is taken for an inserted one when the
+// deletion flags of the first records are sound only a byte later. A count
+// of 0 is taken from the file when whole records (and at most an
+// end-of-file byte) fill it exactly.
+Mended mend_header(Header& h, std::span<const uint8_t> first, uint64_t file_size, int last_byte);
+inline constexpr std::size_t kFlagsChecked = 8;  // records whose flags mend_header looks at
 
 }  // namespace dbf

@@ -6,6 +6,9 @@
 //   records     record_size bytes each: the deletion flag, then the fields
 //               in descriptor order, each `width` bytes
 //   end         an optional end-of-file byte 0x1A
+//
+// Level-7 tables (version bits 0-2 equal to 4) put 68 bytes before the
+// descriptors and make each 48 bytes (namespace level7).
 #pragma once
 
 #include <array>
@@ -18,6 +21,9 @@ namespace dbf {
 inline constexpr std::size_t kFixedHeaderSize = 32;
 inline constexpr std::size_t kDescriptorSize = 32;
 inline constexpr uint8_t kTerminator = 0x0D;  // ends the descriptors
+// Some writers end them with a line feed instead; taken only in the
+// terminator's place by header_size, where nothing else can sit.
+inline constexpr uint8_t kLineFeed = 0x0A;
 inline constexpr uint8_t kDeletedFlag = '*';  // the first byte of a deleted record
 inline constexpr uint8_t kLiveFlag = ' ';     // ... and of any other
 inline constexpr uint8_t kEndOfFile = 0x1A;
@@ -49,12 +55,26 @@ inline constexpr std::size_t kDecimals = 17;
 inline constexpr std::size_t kNameBytes = 11;
 inline constexpr std::size_t kMaxNameLength = 10;  // a NUL always follows
 
+// The level-7 header: the fixed part, the language driver's name, then
+// descriptors of 48 bytes (a 32-byte name, type, width, decimals).
+namespace level7 {
+inline constexpr uint8_t kVersionBits = 0x04;  // the version byte & 0x07
+inline constexpr std::size_t kFixedHeaderSize = 68;
+inline constexpr std::size_t kDriverName = 32;  // 32 bytes, NUL-padded
+inline constexpr std::size_t kDescriptorSize = 48;
+inline constexpr std::size_t kNameBytes = 32;
+inline constexpr std::size_t kType = 32;
+inline constexpr std::size_t kWidth = 33;
+inline constexpr std::size_t kDecimals = 34;
+inline constexpr std::string_view kDialect = "dBASE 7, no memo";
+}  // namespace level7
+
 // The version byte: which program family wrote the table.
 struct Dialect {
   uint8_t version;
   std::string_view name;
 };
-inline constexpr std::array<Dialect, 16> kDialects{{
+inline constexpr std::array<Dialect, 17> kDialects{{
     {0x02, "FoxBASE"},
     {0x03, "dBASE III, no memo"},
     {0x04, "dBASE IV or 5, no memo"},
@@ -67,6 +87,7 @@ inline constexpr std::array<Dialect, 16> kDialects{{
     {0x7B, "dBASE IV, with memo"},
     {0x83, "dBASE III, with memo"},
     {0x8B, "dBASE IV, with memo"},
+    {0x8C, "dBASE 7, with memo"},
     {0x8E, "dBASE IV, with SQL table"},
     {0xCB, "dBASE IV SQL table, with memo"},
     {0xF5, "FoxPro 2, with memo"},

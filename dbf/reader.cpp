@@ -39,6 +39,18 @@ std::string read_header(Source& source, uint64_t file_size, Header& out) {
   return parse_header(bytes, file_size, out);
 }
 
+Mended mend_header(Source& source, uint64_t file_size, Header& h) {
+  std::vector<uint8_t> first(
+      std::min<uint64_t>(kFlagsChecked * h.record_size + 1,
+                         file_size > h.header_size ? file_size - h.header_size : 0));
+  uint8_t last = 0;
+  if (file_size == 0 || source.read_at(file_size - 1, &last, 1) != 1) return {};
+  const int64_t got = source.read_at(h.header_size, first.data(), first.size());
+  if (got < 0) return {};
+  first.resize(static_cast<std::size_t>(got));
+  return mend_header(h, first, file_size, last);
+}
+
 std::vector<std::string> memo_files_beside(const std::string& table_path) {
   namespace fs = std::filesystem;
   const auto upper = [](std::string s) {
@@ -66,7 +78,7 @@ RecordReader::RecordReader(Source& source, const Header& header, uint32_t whole_
                            uint32_t from, uint32_t to, std::size_t block_bytes,
                            std::size_t overread)
     : source_(source),
-      header_size_(header.header_size),
+      header_size_(header.records_start()),
       record_size_(std::max<uint32_t>(header.record_size, 1)),
       next_(std::max<uint32_t>(from, 1)),
       last_(std::min(to, whole_records)),

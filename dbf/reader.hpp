@@ -54,6 +54,10 @@ class StdioSource : public Source {
 // Reads the header of a table: the reason it is no table, or the empty text.
 std::string read_header(Source& source, uint64_t file_size, Header& out);
 
+// mend_header on the bytes of the source: the first records and the last
+// byte. A read that fails leaves the header as it was.
+Mended mend_header(Source& source, uint64_t file_size, Header& h);
+
 // The memo files beside a table (kMemoExtensions, in any case), sorted.
 std::vector<std::string> memo_files_beside(const std::string& table_path);
 

@@ -13,8 +13,27 @@ uint32_t le32(const uint8_t* p) {
 }
 uint64_t le64(const uint8_t* p) { return uint64_t{le32(p)} | uint64_t{le32(p + 4)} << 32; }
 
+uint64_t be64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+  return v;
+}
+// Level-7 binary numbers sort as their bytes: big-endian, the sign bit
+// flipped, and a negative double's other bits inverted too.
+int32_t level7_int(const uint8_t* p) {
+  const uint32_t be = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  return static_cast<int32_t>(be ^ 0x80000000U);
+}
+double level7_double(const uint8_t* p) {
+  const uint64_t be = be64(p);
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  return std::bit_cast<double>((be & kSign) != 0 ? be ^ kSign : ~be);
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// NUL padding counts as blank padding: some writers fill with either.
+bool is_pad(char c) { return is_space(c) || c == '\0'; }
 
 std::string_view strip(std::string_view s, bool (*drop)(char)) {
   while (!s.empty() && drop(s.front())) s.remove_prefix(1);
@@ -97,7 +116,7 @@ void number_parts(Value& v) {
 
 bool number_text(std::string_view b, std::string& out) {
   out.clear();
-  b = strip(strip(b, is_space), [](char c) { return c == '*'; });
+  b = strip(strip(b, is_pad), [](char c) { return c == '*'; });
   std::size_t at = 0;
   if (!b.empty() && (b[0] == '-' || b[0] == '+')) {
     if (b[0] == '-') out += '-';
@@ -196,12 +215,25 @@ Value hex(std::string_view b, std::string& s) {
   return {Kind::Hex, s};
 }
 
+// A level-7 timestamp: milliseconds since 0001-01-01 as a level-7 double.
+Value level7_stamp(std::string_view b, std::string& s) {
+  constexpr uint32_t kJulianDayOfYear1 = 1721426;
+  constexpr double kMsPerDay = 86400000;
+  const double ms = level7_double(reinterpret_cast<const uint8_t*>(b.data()));
+  if (kept_bytes(be64(reinterpret_cast<const uint8_t*>(b.data()))) == 0 || ms == 0) return {};
+  if (!(ms >= 0 && ms < 10000 * 366 * kMsPerDay)) return hex(b, s);
+  const auto days = static_cast<uint32_t>(ms / kMsPerDay);
+  return julian_date_time(kJulianDayOfYear1 + days, static_cast<uint32_t>(ms - days * kMsPerDay),
+                          s);
+}
+
 Value fixed_width(const Field& f, std::string_view b, std::string& s) {
   const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+  if (f.level7 && f.type == '@') return level7_stamp(b, s);
   switch (f.type) {
     case 'I':
     case '+': {
-      const auto i = static_cast<int32_t>(le32(p));
+      const auto i = f.level7 ? level7_int(p) : static_cast<int32_t>(le32(p));
       s = std::to_string(i);
       Value v = number(s);
       exact_number(v, i, 0);
@@ -211,13 +243,14 @@ Value fixed_width(const Field& f, std::string_view b, std::string& s) {
       return currency(static_cast<int64_t>(le64(p)), s);
     case 'T':
     case '@': {
-      if (strip(b, is_space).empty() || le32(p) == 0) return {};
+      if (strip(b, is_pad).empty() || le32(p) == 0) return {};
       const Value v = julian_date_time(le32(p), le32(p + 4), s);
       return v.missing() ? hex(b, s) : v;
     }
     default: {  // B, O
       double d = 0;
       std::memcpy(&d, b.data(), sizeof d);
+      if (f.level7) d = level7_double(p);
       if (!std::isfinite(d)) return {};
       double_text(d, s);
       Value v = number(s);
@@ -248,6 +281,7 @@ Value logical(std::string_view b) {
         return truth(false);
       case '?':
       case ' ':
+      case '\0':
         return {};
       default:
         break;
@@ -279,15 +313,17 @@ Value numeric(std::string_view b, std::string& s) {
     return v;
   }
   // Blanks or the stars of an overflow: no value.
-  if (strip(b, [](char c) { return c == '*' || is_space(c); }).empty()) return {};
-  return {Kind::Text, strip(b, is_space)};
+  if (strip(b, [](char c) { return c == '*' || is_pad(c); }).empty()) return {};
+  return {Kind::Text, strip(b, is_pad)};
 }
 
+// Bytes that are no date are missing too, but marked: the caller may count
+// them; the bytes themselves stay for whoever shows them.
 Value date(std::string_view b, std::string& s) {
   if (Value v = iso_date(b, s); !v.missing()) return v;
-  return strip(b, [](char c) { return c == ' ' || c == '0'; }).empty()
-             ? Value{}
-             : Value{Kind::Text, trim_text(b)};
+  Value none;
+  none.invalid = !strip(b, [](char c) { return c == ' ' || c == '0' || c == '\0'; }).empty();
+  return none;
 }
 
 }  // namespace

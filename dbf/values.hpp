@@ -1,7 +1,8 @@
 // A field's value as a pure function of its bytes, by the field's type:
 //   C, V   text, trailing blanks and NULs removed     "Ada   " -> Ada
 //   N, F   a number, as written but in JSON's form    " +.50" -> 0.50, "  " -> null
-//   D      an ISO date                                "20240315" -> 2024-03-15
+//   D      an ISO date; no date is null               "20240315" -> 2024-03-15
+// NUL bytes pad and fill like blanks: NUL-filled N, F, D, L are null.
 //   L      true or false                              "T" -> true, "?" -> null
 //   I, +   a 32-bit integer                           01 00 00 00 -> 1
 //   B, O   a double (B only when 8 bytes wide)        00..F0 3F -> 1
@@ -55,6 +56,7 @@ struct Value {
   bool truth = false;
   Date date{};
   uint32_t ms = 0;
+  bool invalid = false;  // Null from bytes that were not blank: a D that is no date
   [[nodiscard]] bool missing() const noexcept { return kind == Kind::Null; }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <set>
 
 namespace dbf {
 namespace {
@@ -118,9 +119,37 @@ void append_json_string(std::string_view s, std::string& out) {
   out += '"';
 }
 
+std::vector<std::string> make_unique_names(std::vector<std::string>& names) {
+  const auto folded = [](std::string s) {
+    for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return s;
+  };
+  std::set<std::string> taken;
+  for (const std::string& n : names) taken.insert(folded(n));
+  std::set<std::string> seen;
+  std::vector<std::string> changed;
+  for (std::string& n : names) {
+    if (seen.insert(folded(n)).second) continue;
+    std::string fresh;
+    for (int k = 2; fresh.empty() || taken.count(folded(fresh)) != 0; ++k) {
+      fresh = n + "_" + std::to_string(k);
+    }
+    taken.insert(folded(fresh));
+    seen.insert(folded(fresh));
+    changed.push_back(n);
+    changed.back().append(" -> ").append(fresh);
+    n = fresh;
+  }
+  return changed;
+}
+
 RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder,
                            std::vector<std::string> names)
-    : format_(format), sink_(sink), decoder_(decoder), names_(std::move(names)) {
+    : format_(format),
+      sink_(sink),
+      decoder_(decoder),
+      names_(std::move(names)),
+      invalid_(names_.size(), 0) {
   // Room for a full block and a record past it, made once: growing by
   // doubling would touch (and fault in) twice the memory.
   buf_.room(flush_bytes_ + (std::size_t{1} << 16));
@@ -186,10 +215,11 @@ void RecordWriter::record(const std::vector<Column>& columns, uint32_t recno,
 void RecordWriter::csv_record(const std::vector<Column>& columns, uint32_t recno,
                               std::span<const uint8_t> bytes) {
   const std::size_t size = bytes.size();
-  const std::size_t most = TextDecoder::kMaxGrowth * size + columns.size() + 2;
+  const std::size_t most = TextDecoder::kMaxGrowth * size + columns.size() + 4;
   // Locals, not members: every byte written through p might alias a member.
   std::size_t column = 0;
   char* p = buf_.room(most);
+  record_start_ = buf_.size();
   for (const Column& c : columns) {
     if (is_text(c, size)) {
       const std::string_view t = field_text(*c.field, bytes);
@@ -208,6 +238,7 @@ void RecordWriter::csv_record(const std::vector<Column>& columns, uint32_t recno
     }
     p = buf_.room(most);
   }
+  if (columns.size() == 1) p = one_column_line(p);
   *p++ = '\r';
   *p++ = '\n';
   buf_.keep(p);
@@ -215,8 +246,16 @@ void RecordWriter::csv_record(const std::vector<Column>& columns, uint32_t recno
   if (buf_.size() >= flush_bytes_) flush_if_full();  // the call only when it is due
 }
 
+// A CSV line of one empty field reads as no row at all: it is "" instead.
+char* RecordWriter::one_column_line(char* p) {
+  buf_.keep(p);
+  if (buf_.size() == record_start_) buf_.append("\"\"");
+  return buf_.room(2);
+}
+
 void RecordWriter::begin_record() {
   column_ = 0;
+  record_start_ = buf_.size();
   if (format_ == Format::Csv) return;
   if (format_ == Format::Json) buf_.append(records_ == 0 ? "\n" : ",\n");
   buf_.push('{');
@@ -225,6 +264,7 @@ void RecordWriter::begin_record() {
 void RecordWriter::value(const Value& v) {
   if (column_ > 0) buf_.push(',');
   if (format_ != Format::Csv) buf_.append(names_[column_]);
+  if (v.invalid) ++invalid_[column_];
   ++column_;
   switch (v.kind) {
     case Kind::Null:
@@ -328,6 +368,7 @@ void RecordWriter::end_record() {
   ++records_;
   switch (format_) {
     case Format::Csv:
+      if (names_.size() == 1) buf_.keep(one_column_line(buf_.room(0)));
       buf_.append("\r\n");
       break;
     case Format::JsonLines:

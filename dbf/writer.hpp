@@ -61,6 +61,11 @@ void append_csv_field(std::string_view text, std::string& out);
 // A JSON string: quotes, backslashes and control characters escaped.
 void append_json_string(std::string_view utf8, std::string& out);
 
+// Makes column names unique, ignoring ASCII case, as JSON keys must be: a
+// name met again gets _2, _3, ... (the first free). Returns "X -> X_2" for
+// each name changed.
+std::vector<std::string> make_unique_names(std::vector<std::string>& names);
+
 // A column: a field's value, the record number, or a value computed from
 // the record (a packed date, a memo, ...).
 struct Column {
@@ -90,6 +95,9 @@ class RecordWriter {
   void end_record();
   // Ends the output and writes what is left: false when any write failed.
   bool finish();
+  // Per column, how many of its values were missing for bytes that were
+  // not blank (Value::invalid).
+  [[nodiscard]] const std::vector<uint64_t>& invalid() const { return invalid_; }
 
  private:
   void text(std::string_view bytes);
@@ -102,12 +110,15 @@ class RecordWriter {
   char* by_units(const char* s, std::size_t n, char* p) const;
   void json_string(std::string_view utf8);
   void flush_if_full();
+  char* one_column_line(char* p);
 
   Format format_;
   Sink& sink_;
   const TextDecoder& decoder_;
   std::vector<std::string> names_;  // JSON: "name": with the quotes and colon
   std::size_t column_ = 0;
+  std::size_t record_start_ = 0;  // where the record's text began
+  std::vector<uint64_t> invalid_;
   uint64_t records_ = 0;
   std::size_t flush_bytes_ = Block::preferred_bytes();  // text gathered before a write
   TextBuffer buf_;

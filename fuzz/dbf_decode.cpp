@@ -3,7 +3,9 @@
 // three bytes wide, as a packed date, and written as CSV, JSON Lines and
 // JSON through the table's code page. The file and each record are heap
 // copies of their exact size, so that AddressSanitizer sees a read past
-// them. A value's typed side must agree with its text.
+// them. A value's typed side must agree with its text; a value whose bytes
+// are not blank is never empty text; every CSV row has the header's number
+// of columns; JSON and JSON Lines parse, as valid UTF-8 unless raw.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -86,6 +88,148 @@ void check_typed(const dbf::Value& v) {
   }
 }
 
+// Empty text only from bytes that are all blanks or NULs.
+void check_not_emptied(const dbf::Field& f, std::span<const uint8_t> record, const dbf::Value& v) {
+  if (v.kind != dbf::Kind::Text || !v.text.empty()) return;
+  for (uint32_t i = 0; i < f.width; ++i) {
+    const uint8_t b = record[f.offset + i];
+    FUZZ_CHECK(b == ' ' || b == 0);
+  }
+}
+
+// RFC 4180 rows, CR LF ended: the number of fields of each.
+std::vector<std::size_t> csv_widths(std::string_view t) {
+  std::vector<std::size_t> rows;
+  std::size_t fields = 1;
+  bool quoted = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (quoted) {
+      if (t[i] == '"' && i + 1 < t.size() && t[i + 1] == '"')
+        ++i;
+      else if (t[i] == '"')
+        quoted = false;
+    } else if (t[i] == '"') {
+      quoted = true;
+    } else if (t[i] == ',') {
+      ++fields;
+    } else if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
+      rows.push_back(fields);
+      fields = 1;
+      ++i;
+    }
+  }
+  FUZZ_CHECK(!quoted);
+  return rows;
+}
+
+// A JSON parser that only says whether the text is JSON: one value at `at`.
+class Json {
+ public:
+  Json(std::string_view t, bool utf8) : t_(t), utf8_(utf8) {}
+  bool value() {
+    space();
+    if (at_ >= t_.size()) return false;
+    switch (t_[at_]) {
+      case '{':
+        return members('}', true);
+      case '[':
+        return members(']', false);
+      case '"':
+        return string();
+      case 'n':
+        return word("null");
+      case 't':
+        return word("true");
+      case 'f':
+        return word("false");
+      default:
+        return number();
+    }
+  }
+  bool at_end() {
+    space();
+    return at_ == t_.size();
+  }
+  void skip_newline() {
+    if (at_ < t_.size() && t_[at_] == '\n') ++at_;
+  }
+  [[nodiscard]] std::size_t at() const { return at_; }
+
+ private:
+  void space() {
+    while (at_ < t_.size() && (t_[at_] == ' ' || t_[at_] == '\n')) ++at_;
+  }
+  bool word(std::string_view w) {
+    if (t_.substr(at_, w.size()) != w) return false;
+    at_ += w.size();
+    return true;
+  }
+  bool members(char close, bool object) {
+    ++at_;
+    space();
+    if (at_ < t_.size() && t_[at_] == close) return ++at_, true;
+    for (;;) {
+      if (object) {
+        space();
+        if (at_ >= t_.size() || t_[at_] != '"' || !string()) return false;
+        space();
+        if (at_ >= t_.size() || t_[at_++] != ':') return false;
+      }
+      if (!value()) return false;
+      space();
+      if (at_ >= t_.size()) return false;
+      const char c = t_[at_++];
+      if (c == close) return true;
+      if (c != ',') return false;
+    }
+  }
+  bool string() {
+    for (++at_; at_ < t_.size(); ++at_) {
+      const auto c = static_cast<unsigned char>(t_[at_]);
+      if (c == '"') return ++at_, true;
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        ++at_;
+        if (at_ < t_.size() && t_[at_] == 'u') at_ += 4;
+      } else if (c >= 0x80 && utf8_) {
+        const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (n == 0 || c > 0xF4 || at_ + n > t_.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+          if ((static_cast<unsigned char>(t_[at_ + k]) & 0xC0) != 0x80) return false;
+        }
+        at_ += n - 1;
+      }
+    }
+    return false;
+  }
+  bool number() {
+    const std::size_t start = at_;
+    if (at_ < t_.size() && t_[at_] == '-') ++at_;
+    while (at_ < t_.size() && std::strchr("0123456789.eE+-", t_[at_]) != nullptr) ++at_;
+    double d = 0;
+    return at_ > start &&
+           std::from_chars(t_.data() + start, t_.data() + at_, d).ptr == t_.data() + at_;
+  }
+  std::string_view t_;
+  bool utf8_;
+  std::size_t at_ = 0;
+};
+
+void check_outputs(const dbf::StringSink (&sinks)[3], std::size_t columns, uint32_t records,
+                   bool utf8) {
+  const std::vector<std::size_t> rows = csv_widths(sinks[0].text);
+  FUZZ_CHECK(rows.size() == records + 1);
+  for (const std::size_t n : rows) FUZZ_CHECK(n == std::max<std::size_t>(columns, 1));
+  Json lines(sinks[1].text, utf8);
+  for (uint32_t r = 0; r < records; ++r) {
+    FUZZ_CHECK(lines.value());
+    lines.skip_newline();
+  }
+  FUZZ_CHECK(lines.at_end());
+  Json whole(sinks[2].text, utf8);
+  FUZZ_CHECK(whole.value() && whole.at_end());
+}
+
 const dbf::TextDecoder& decoder_for(uint8_t driver) {
   static std::map<std::string, dbf::TextDecoder> decoders;
   const std::string name = dbf::table_code_page(driver, {});
@@ -136,10 +280,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string scratch;
   for (uint32_t r = 0; r < records; ++r) {
     const Copy record(
-        file.view().subspan(h.header_size + std::size_t{r} * h.record_size, h.record_size));
-    for (const dbf::Field& f : h.fields) check_typed(dbf::decode(f, record.view(), scratch));
+        file.view().subspan(h.records_start() + std::size_t{r} * h.record_size, h.record_size));
+    for (const dbf::Field& f : h.fields) {
+      const dbf::Value v = dbf::decode(f, record.view(), scratch);
+      check_typed(v);
+      check_not_emptied(f, record.view(), v);
+    }
     for (dbf::RecordWriter* w : {&csv, &jsonl, &json}) w->record(columns, r + 1, record.view());
   }
   for (dbf::RecordWriter* w : {&csv, &jsonl, &json}) FUZZ_CHECK(w->finish());
+  check_outputs(sinks, columns.size(), records, !decoder.is_raw());
   return 0;
 }

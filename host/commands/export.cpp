@@ -33,7 +33,11 @@ by --memo as the memo text ReadDBVFromPointer2Memo reads from the DBV file.
 CSV follows RFC 4180: a header row, CR LF, quotes only where needed, an empty
 field for no value. JSON Lines: one object per line. JSON: one array. Deleted
 records are left out unless --deleted says otherwise. When the file ends inside
-a record, the whole records are written and one warning names the file. The
+a record, the whole records are written and one warning names the file. NUL
+bytes count as blanks; a date that is no calendar date is written as missing
+and a warning says how many of which field. Column names met twice (in any
+case) get _2, _3, ... and a warning; a one-column CSV writes an empty value
+as "". The
 output (-o) is written as for udf dates: whole or not at all, never over an
 input.
 
@@ -191,6 +195,9 @@ int plan_columns(Job& job, Args& a) {
     a.plan.columns.push_back(column_of(f, dates, memos, a.plan, *a.decoder));
   }
   for (const auto& c : a.plan.columns) a.plan.names.push_back(c.name);
+  for (const std::string& change : dbf::make_unique_names(a.plan.names)) {
+    error_line("udf: warning: " + job.table + ": a second column of the same name: " + change);
+  }
   return kGoOn;
 }
 
@@ -217,6 +224,13 @@ int run(const Job& job, const Args& a) {
   a.plan.memo_files->report();
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(out.name(), out.why());
+  for (std::size_t i = 0; i < writer.invalid().size(); ++i) {
+    if (const uint64_t n = writer.invalid()[i]; n > 0) {
+      error_line("udf: warning: " + job.table + ": " + std::to_string(n) + " value" +
+                 (n == 1 ? "" : "s") + " of " + a.plan.names[i] +
+                 " were not dates: written as missing");
+    }
+  }
   return kExitOk;
 }
 

@@ -33,6 +33,8 @@ int show_structure(const Job& job, bool json) {
   f.path = job.table;
   f.header = t.header;
   f.file_size = t.file_size;
+  f.mended = t.mended;
+  f.last_byte = t.last_byte;
   f.ansi = rt_as_logic(RtValue(DbInfo(RT_DBI_ANSI)).ptr()) != 0;
   RuntimeSource source(t.handle);
   const bool read =

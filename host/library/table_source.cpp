@@ -36,11 +36,23 @@ std::string stream_table(StreamTable& out) {
   RuntimeSource source(out.handle);
   std::string why = dbf::read_header(source, out.file_size, out.header);
   if (!why.empty()) return "not a table: " + why;
+  out.mended = dbf::mend_header(source, out.file_size, out.header);
+  uint8_t last = 0;
+  if (out.file_size > 0 && source.read_at(out.file_size - 1, &last, 1) == 1) out.last_byte = last;
   out.whole_records = dbf::extent(out.header, out.file_size).whole_records;
   return {};
 }
 
 void warn_if_truncated(std::string_view path, const StreamTable& t) {
+  const std::string head = "udf: warning: " + std::string(path) + ": ";
+  if (t.mended.line_feed) {
+    error_line(head + "a line feed follows the header (a line-ending conversion?): " +
+               "reading the records from the byte after it");
+  }
+  if (t.mended.counted) {
+    error_line(head + "the header counts no records, the file holds " +
+               std::to_string(t.mended.whole) + " whole: reading them");
+  }
   if (t.whole_records >= t.header.records) return;
   error_line("udf: warning: " + std::string(path) + ": the file ends inside record " +
              std::to_string(t.whole_records + 1) + " of " + std::to_string(t.header.records) +

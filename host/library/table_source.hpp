@@ -26,6 +26,8 @@ struct StreamTable {
   uint64_t file_size = 0;
   uint32_t whole_records = 0;
   RtHandle handle = RT_BAD_HANDLE;
+  dbf::Mended mended;  // how the header was read against the file
+  int last_byte = -1;  // the file's, when it has one
 };
 
 // Reads the header of the table in the current work area: the reason it
@@ -34,7 +36,8 @@ std::string stream_table(StreamTable& out);
 
 // "udf: warning: FILE: the file ends inside record N: reading the M whole
 // records" on stderr, when the file ends before the last record its header
-// counts; nothing otherwise.
+// counts; a warning too for each way the header was mended; nothing
+// otherwise.
 void warn_if_truncated(std::string_view path, const StreamTable& t);
 
 }  // namespace udf::host

@@ -4,6 +4,7 @@
 
 #include "dbf/codepage.hpp"
 #include "dbf/layout.hpp"
+#include "host/views/show.hpp"
 
 namespace udf::host {
 namespace {
@@ -29,24 +30,26 @@ void line(std::string& out, const char* label, const std::string& value) {
 }
 
 void field_rows(const std::vector<dbf::Field>& fields, std::string& out) {
-  char row[96];
+  char row[256];  // an escaped 32-byte name fits
   std::snprintf(row, sizeof row, "%-11s %-4s %5s %3s %6s\n", "Field", "Type", "Width", "Dec",
                 "Offset");
   out += row;
   for (const dbf::Field& fd : fields) {
-    std::snprintf(row, sizeof row, "%-11s %-4c %5u %3u %6u\n", fd.name.c_str(), fd.type, fd.width,
-                  fd.decimals, fd.offset);
+    std::snprintf(row, sizeof row, "%-11s %-4s %5u %3u %6u\n", shown_name(fd.name).c_str(),
+                  shown_name({&fd.type, 1}).c_str(), fd.width, fd.decimals, fd.offset);
     out += row;
   }
 }
 
 }  // namespace
 
-std::string size_note(const dbf::Header& h, uint64_t size) {
+std::string size_note(const dbf::Header& h, uint64_t size, int last_byte) {
   const dbf::Extent e = dbf::extent(h, size);
   std::string out = std::to_string(size) + " bytes";
   if (size == e.implied_size) return out + ", as the header implies";
-  if (size == e.implied_size + 1) return out + ", as the header implies, and an end-of-file byte";
+  if (size == e.implied_size + 1 && last_byte == dbf::kEndOfFile) {
+    return out + ", as the header implies, and an end-of-file byte";
+  }
   if (size > e.implied_size) {
     return out + ", " + std::to_string(size - e.implied_size) + " more than the header implies (" +
            std::to_string(e.implied_size) + ")";
@@ -62,14 +65,18 @@ std::string describe_text(const dbf::TableFacts& f) {
   for (const auto& m : f.memo_files) memo += (memo.empty() ? "" : ", ") + m;
   std::string out;
   line(out, "Table", f.path);
-  line(out, "Version", hex2(h.version) + "  " + std::string(dbf::dialect_name(h.version)));
+  line(out, "Version", hex2(h.version) + "  " + std::string(dbf::dialect_name(h)));
   line(out, "Last update", dbf::last_update(h));
   line(out, "Code page", code_page_text(h.language_driver));
   line(out, "ANSI", f.ansi ? ".T." : ".F.");
-  line(out, "Records", std::to_string(h.records) + " (" + std::to_string(f.deleted) + " deleted)");
-  line(out, "Header size", std::to_string(h.header_size));
+  const std::string counted = f.mended.counted ? "0 in the header; the file holds " : "";
+  line(out, "Records",
+       counted + std::to_string(h.records) + " (" + std::to_string(f.deleted) + " deleted)");
+  line(out, "Header size",
+       std::to_string(h.header_size) +
+           (f.mended.line_feed ? ", then an inserted line feed (records read after it)" : ""));
   line(out, "Record size", std::to_string(h.record_size));
-  line(out, "File size", size_note(h, f.file_size));
+  line(out, "File size", size_note(h, f.file_size, f.last_byte));
   line(out, "Memo files", memo.empty() ? "none" : memo);
   out += "\n";
   if (h.fields.empty()) return out + "No fields.\n";

@@ -10,8 +10,9 @@
 
 namespace udf::host {
 
-// "File size" in words: how the size compares with what the header implies.
-std::string size_note(const dbf::Header& h, uint64_t file_size);
+// "File size" in words: how the size compares with what the header implies;
+// a last byte beyond that is named only when it is the end-of-file mark.
+std::string size_note(const dbf::Header& h, uint64_t file_size, int last_byte);
 
 // Names are the bytes as stored.
 std::string describe_text(const dbf::TableFacts& facts);

@@ -40,6 +40,21 @@ std::string shown_value(const dbf::Value& v, const dbf::TextDecoder& decoder) {
   }
 }
 
+std::string shown_name(std::string_view name) {
+  std::string out;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out += ch;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", unsigned{c});
+      out += esc;
+    }
+  }
+  return out;
+}
+
 std::string shown_bytes(std::span<const uint8_t> bytes, bool bits) {
   std::string out;
   if (!bits) {
@@ -60,6 +75,7 @@ std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_
   std::string out = "Record " + std::to_string(recno) + " of " + std::to_string(count) +
                     (dbf::is_deleted(record) ? "  (deleted)\n" : "\n");
   std::vector<std::string> values;
+  std::vector<std::string> names;
   std::size_t name_w = 0;
   std::size_t value_w = 0;
   std::string scratch;
@@ -67,15 +83,16 @@ std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_
     values.push_back(shown_value(
         value_of ? value_of(*f, recno, record, scratch) : dbf::decode(*f, record, scratch),
         decoder));
-    name_w = std::max(name_w, f->name.size());
+    names.push_back(shown_name(f->name));
+    name_w = std::max(name_w, names.back().size());
     value_w = std::max(value_w, columns(values.back()));
   }
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const dbf::Field& f = *fields[i];
     std::string row = "  ";
-    pad(row, f.name, name_w);
-    char meta[16];
-    std::snprintf(meta, sizeof meta, "  %c %3u  ", f.type, f.width);
+    pad(row, names[i], name_w);
+    char meta[24];
+    std::snprintf(meta, sizeof meta, "  %s %3u  ", shown_name({&f.type, 1}).c_str(), f.width);
     row += meta;
     pad(row, values[i], value_w);
     row += "  ";

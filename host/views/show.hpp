@@ -27,6 +27,10 @@ struct ShowOptions {
 // as written.
 std::string shown_value(const dbf::Value& v, const dbf::TextDecoder& decoder);
 
+// A field's name or type byte for a terminal: control bytes (a newline, an
+// escape sequence's ESC) as \xNN, the rest as stored.
+std::string shown_name(std::string_view name);
+
 // Bytes as upper-case hex, or as groups of eight bits.
 std::string shown_bytes(std::span<const uint8_t> bytes, bool bits);
 

@@ -144,6 +144,15 @@ TEST(TableHeader, WhatIsNoTableAndWhatIs) {
        "the record size does not match the field widths", 0},
       {"field wider than the record", [](std::vector<uint8_t>& t) { t[32 + 16] = 200; },
        "the record size does not match the field widths", 0},
+      {"ended by a line feed", [](std::vector<uint8_t>& t) { t[96] = 0x0A; }, "", 2},
+      {"a line feed short of the header size",
+       [](std::vector<uint8_t>& t) {
+         t[96] = 0x0A;
+         t[8] = 98;
+       },
+       "no field terminator within the header", 0},
+      {"version 0x04 with 32-byte descriptors", [](std::vector<uint8_t>& t) { t[0] = 0x04; }, "",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +162,108 @@ TEST(TableHeader, WhatIsNoTableAndWhatIs) {
     EXPECT_EQ(parse_header(t, t.size(), h), c.reason);
     if (std::string(c.reason).empty()) {
       EXPECT_EQ(extent(h, t.size()).whole_records, c.whole);
+    }
+  }
+}
+
+// A level-7 table: 68 bytes, then 48-byte descriptors of the given fields.
+std::vector<uint8_t> level7_table(
+    const std::vector<std::pair<std::string, std::pair<char, uint8_t>>>& fields) {
+  std::vector<uint8_t> t(68, 0);
+  t[0] = 0x04;
+  const std::size_t header = 68 + 48 * fields.size() + 1;
+  std::size_t record = 1;
+  for (const auto& [name, tw] : fields) {
+    std::vector<uint8_t> d(48, 0);
+    std::memcpy(d.data(), name.data(), name.size());
+    d[32] = static_cast<uint8_t>(tw.first);
+    d[33] = tw.second;
+    t.insert(t.end(), d.begin(), d.end());
+    record += tw.second;
+  }
+  t.push_back(0x0D);
+  t[8] = static_cast<uint8_t>(header & 0xFF);
+  t[9] = static_cast<uint8_t>(header >> 8);
+  t[10] = static_cast<uint8_t>(record);
+  std::memcpy(t.data() + 32, "DB866", 5);  // the driver's name
+  return t;
+}
+
+TEST(TableHeader, Level7Descriptors) {
+  const std::string long_name = "A_NAME_LONGER_THAN_ELEVEN_BYTES";
+  std::vector<uint8_t> t = level7_table({{long_name, {'I', 4}}, {"TXT", {'C', 5}}});
+  Header h;
+  ASSERT_EQ(parse_header(t, t.size(), h), "");
+  EXPECT_TRUE(h.level7);
+  EXPECT_EQ(dialect_name(h), "dBASE 7, no memo");
+  ASSERT_EQ(h.fields.size(), 2U);
+  EXPECT_EQ(h.fields[0].name, long_name);
+  EXPECT_EQ(h.fields[0].type, 'I');
+  EXPECT_TRUE(h.fields[0].level7);
+  EXPECT_EQ(h.fields[1].name, "TXT");
+  EXPECT_EQ(h.fields[1].width, 5U);
+  EXPECT_EQ(h.fields[1].offset, 5U);
+  // The same bits with the old layout: read as before, named by the byte.
+  std::vector<uint8_t> old = udf::test::small_table();
+  old[0] = 0x04;
+  ASSERT_EQ(parse_header(old, old.size(), h), "");
+  EXPECT_FALSE(h.level7);
+  EXPECT_EQ(dialect_name(h), "dBASE IV or 5, no memo");
+}
+
+TEST(TableHeader, MendedAgainstTheFile) {
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<uint8_t>&);
+    bool line_feed, counted;
+    uint32_t records, whole;
+    const char* first = " abc 1.5";  // record 1 as read
+  };
+  const Case cases[] = {
+      {"as written", [](std::vector<uint8_t>&) {}, false, false, 2, 2},
+      {"no count, two records", [](std::vector<uint8_t>& t) { t[4] = 0; }, false, true, 2, 2},
+      {"no count, an end-of-file byte",
+       [](std::vector<uint8_t>& t) {
+         t[4] = 0;
+         t.push_back(0x1A);
+       },
+       false, true, 2, 2},
+      {"no count, a part record", [](std::vector<uint8_t>& t) { t[4] = 0, t.push_back(' '); },
+       false, false, 0, 0},
+      {"a line feed inserted", [](std::vector<uint8_t>& t) { t.insert(t.begin() + 97, 0x0A); },
+       true, false, 2, 2},
+      {"a line feed inserted, no count",
+       [](std::vector<uint8_t>& t) {
+         t[4] = 0;
+         t.insert(t.begin() + 97, 0x0A);
+         t.push_back(0x1A);
+       },
+       true, true, 2, 2},
+      {"a record starting with a line feed, flags sound",
+       [](std::vector<uint8_t>& t) {
+         t[97] = 0x0A;  // the flag itself spoilt: the next byte is no flag either
+       },
+       false, false, 2, 2, "\nabc 1.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> t = udf::test::small_table();
+    c.change(t);
+    MemorySource src(t);
+    Header h;
+    ASSERT_EQ(read_header(src, t.size(), h), "");
+    const Mended m = mend_header(src, t.size(), h);
+    EXPECT_EQ(m.line_feed, c.line_feed);
+    EXPECT_EQ(m.counted, c.counted);
+    EXPECT_EQ(h.records, c.records);
+    EXPECT_EQ(extent(h, t.size()).whole_records, c.whole);
+    if (c.whole > 0) {  // record 1 is read where it is
+      std::vector<uint8_t> first;
+      for_each_record(src, h, c.whole, {}, [&first](uint32_t, std::span<const uint8_t> r) {
+        first.assign(r.begin(), r.end());
+        return false;
+      });
+      EXPECT_EQ(std::string(first.begin(), first.end()), c.first);
     }
   }
 }

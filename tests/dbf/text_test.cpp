@@ -149,6 +149,49 @@ TEST(TableWriters, NoRecordsAndCodePageText) {
   EXPECT_EQ(sink.text, "{\"A\":\"Müller\"}\n");
 }
 
+// One column: an empty value is "" (an empty line would read as no row),
+// through the byte table's path and the general one alike; missing dates
+// whose bytes were something else are counted per column.
+TEST(TableWriters, OneEmptyColumnAndNoDates) {
+  Field text;
+  text.type = 'C', text.width = 3, text.offset = 1;
+  Field date;
+  date.type = 'D', date.width = 8, date.offset = 1;
+  const auto cp850 = TextDecoder::open("850");
+  ASSERT_TRUE(cp850.has_value());
+  for (const TextDecoder* d : {&*cp850, static_cast<const TextDecoder*>(nullptr)}) {
+    const TextDecoder raw = TextDecoder::raw();
+    StringSink sink;
+    RecordWriter w(Format::Csv, sink, d != nullptr ? *d : raw, {"A"});
+    Column c;
+    c.field = &text;
+    for (const std::string rec : {"    ", " x  "}) {
+      w.record({c}, 1, {reinterpret_cast<const uint8_t*>(rec.data()), rec.size()});
+    }
+    EXPECT_TRUE(w.finish());
+    EXPECT_EQ(sink.text, "A\r\n\"\"\r\nx\r\n");
+  }
+  StringSink sink;
+  RecordWriter w(Format::JsonLines, sink, TextDecoder::raw(), {"T", "D"});
+  Column t;
+  t.field = &text;
+  Column dc;
+  dc.field = &date;
+  for (const std::string rec : {" 20231345", " 2024 3 1", "         ", " 20240315"}) {
+    w.record({t, dc}, 1, {reinterpret_cast<const uint8_t*>(rec.data()), rec.size()});
+  }
+  EXPECT_TRUE(w.finish());
+  EXPECT_EQ(w.invalid(), (std::vector<uint64_t>{0, 2}));
+  EXPECT_NE(sink.text.find("{\"T\":\"202\",\"D\":null}"), std::string::npos);
+}
+
+TEST(TableWriters, UniqueColumnNames) {
+  std::vector<std::string> names = {"X", "x", "X_2", "Y", "X"};
+  const std::vector<std::string> changed = make_unique_names(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"X", "x_3", "X_2", "Y", "X_4"}));
+  EXPECT_EQ(changed, (std::vector<std::string>{"x -> x_3", "X -> X_4"}));
+}
+
 class FailingSink : public Sink {
  public:
   bool write(std::string_view) override {

@@ -57,8 +57,16 @@ TEST(TableValues, EachTypeAsDbfreadReadsIt) {
       {'D', "20000229", Kind::Date, "2000-02-29"},
       {'D', "        ", Kind::Null, ""},
       {'D', "00000000", Kind::Null, ""},
-      {'D', "19000229", Kind::Text, "19000229"},
-      {'D', "2024-3-1", Kind::Text, "2024-3-1"},
+      {'D', "19000229", Kind::Null, ""},  // no date: missing, counted by the caller
+      {'D', "2024-3-1", Kind::Null, ""},
+      {'D', "20231345", Kind::Null, ""},
+      {'D', "2024 3 1", Kind::Null, ""},
+      {'D', std::string(8, '\0'), Kind::Null, ""},
+      {'N', std::string(5, '\0'), Kind::Null, ""},
+      {'N', std::string("143986.610000000\0\0\0", 19), Kind::Number, "143986.610000000"},
+      {'N', std::string("\0\0 42", 5), Kind::Number, "42"},
+      {'F', std::string(4, '\0'), Kind::Null, ""},
+      {'L', std::string(1, '\0'), Kind::Null, ""},
       {'L', "T", Kind::Boolean, "true"},
       {'L', "y", Kind::Boolean, "true"},
       {'L', "F", Kind::Boolean, "false"},
@@ -106,9 +114,10 @@ TEST(TableValues, EachTypeAsDbfreadReadsIt) {
   }
 }
 
-Value decoded(char type, const std::string& bytes, std::string& scratch) {
+Value decoded(char type, const std::string& bytes, std::string& scratch, bool level7 = false) {
   Field f;
   f.type = type;
+  f.level7 = level7;
   f.width = static_cast<uint32_t>(bytes.size());
   f.offset = 1;
   static std::string record;  // the value's text may point into it
@@ -182,6 +191,38 @@ TEST(TableValues, DatesTruthAndMissingTyped) {
     EXPECT_TRUE(decoded(type, bytes, scratch).missing()) << type << bytes;
   }
   EXPECT_FALSE(decoded('C', "  ", scratch).missing());  // empty text is a value
+  // Missing dates say whether their bytes were blank or something else.
+  EXPECT_TRUE(decoded('D', "20231345", scratch).invalid);
+  EXPECT_FALSE(decoded('D', "        ", scratch).invalid);
+  EXPECT_FALSE(decoded('D', std::string(8, '\0'), scratch).invalid);
+}
+
+// Level-7 binary fields: big-endian, the sign bit flipped (a negative
+// double's other bits inverted too); the bytes written out by hand.
+TEST(TableValues, Level7Binaries) {
+  struct Case {
+    char type;
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {'I', std::string("\x80\x00\x00\x01", 4), "1"},
+      {'I', std::string("\x7F\xFF\xFF\xFF", 4), "-1"},
+      {'+', std::string("\x80\x00\x01\x00", 4), "256"},
+      {'O', std::string("\xBF\xF8\x00\x00\x00\x00\x00\x00", 8), "1.5"},
+      {'O', std::string("\x3F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), "-2"},
+      // 63846094830250 ms since 0001-01-01
+      {'@', std::string("\xC2\xCD\x08\xA9\xE6\xBD\x55\x00", 8), "2024-03-15T10:20:30.250"},
+  };
+  std::string scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Value v = decoded(c.type, c.bytes, scratch, true);
+    EXPECT_EQ(std::string(v.text), c.text);
+  }
+  EXPECT_TRUE(decoded('@', std::string(8, '\0'), scratch, true).missing());
+  // The same bytes in another table are little-endian.
+  EXPECT_EQ(std::string(decoded('I', std::string("\x01\x00\x00\x00", 4), scratch).text), "1");
 }
 
 // A C field of three bytes read as a packed date.

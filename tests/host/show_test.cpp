@@ -25,6 +25,8 @@ TableFacts facts_of(const std::string& name) {
   for_each_record(src, f.header, extent(f.header, f.file_size).whole_records,
                   {Deleted::Only, 1, UINT32_MAX}, [&](uint32_t, auto) { return ++f.deleted > 0; });
   f.memo_files = memo_files_beside(kFixtures + "/" + name);
+  uint8_t last = 0;
+  if (src.read_at(f.file_size - 1, &last, 1) == 1) f.last_byte = last;
   return f;
 }
 
@@ -65,6 +67,29 @@ TEST(TableDescribe, WhatAMaintainerLooksFor) {
   for (const Case& c : cases) {
     EXPECT_NE(describe_text(facts_of(c.file)).find(c.has), std::string::npos) << c.file << c.has;
   }
+}
+
+// Names and type bytes reach a terminal with their control bytes escaped;
+// a last byte past the records is an end-of-file byte only when it is one.
+TEST(TableDescribe, ControlBytesAndTheLastByte) {
+  TableFacts f = facts_of("table_cp850.dbf");
+  f.header.fields[0].name = "A\x1B[2J\nB";
+  f.header.fields[1].type = '\n';
+  f.last_byte = ' ';
+  const std::string text = describe_text(f);
+  EXPECT_NE(text.find("A\\x1B[2J\\x0AB C "), std::string::npos) << text;
+  EXPECT_NE(text.find("CITY        \\x0A"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1B'), std::string::npos);
+  EXPECT_NE(text.find("File size     378 bytes, 1 more than the header implies (377)\n"),
+            std::string::npos)
+      << text;
+  std::vector<const Field*> fields = {&f.header.fields[0], &f.header.fields[1]};
+  const std::string rec(f.header.record_size, ' ');
+  const std::string shown = show_record({reinterpret_cast<const uint8_t*>(rec.data()), rec.size()},
+                                        1, 1, fields, TextDecoder::raw(), {});
+  EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  A\\x1B[2J\\x0AB  C  16"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  \\x0A  12"), std::string::npos) << shown;
 }
 
 TEST(TableDescribe, Json) {
