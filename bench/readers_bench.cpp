@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.hpp"
-#include "dbf/write.hpp"
+#include "dbf/table_bytes.hpp"
 #include "runtime/rt.hpp"
 #include "udf/udf.h"
 

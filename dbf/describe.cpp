@@ -1,7 +1,7 @@
 #include "dbf/describe.hpp"
 
 #include "dbf/codepage.hpp"
-#include "dbf/writer.hpp"
+#include "dbf/formats.hpp"
 
 namespace dbf {
 

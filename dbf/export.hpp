@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dbf/codepage.hpp"
+#include "dbf/formats.hpp"
 #include "dbf/memo_file.hpp"
 #include "dbf/reader.hpp"
 #include "dbf/values.hpp"
-#include "dbf/writer.hpp"
 
 namespace dbf {
 

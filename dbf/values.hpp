@@ -2,13 +2,14 @@
 //   C, V   text, trailing blanks and NULs removed     "Ada   " -> Ada
 //   N, F   a number, as written but in JSON's form    " +.50" -> 0.50, "  " -> null
 //   D      an ISO date; no date is null               "20240315" -> 2024-03-15
-// NUL bytes pad and fill like blanks: NUL-filled N, F, D, L are null.
 //   L      true or false                              "T" -> true, "?" -> null
 //   I, +   a 32-bit integer                           01 00 00 00 -> 1
 //   B, O   a double (B only when 8 bytes wide)        00..F0 3F -> 1
 //   Y      currency, four decimals                    10 27 00.. -> 1.0000
 //   T, @   date and time (Julian day, milliseconds)   -> 2024-03-15T10:20:30.250
 //   other  the bytes as hex                           M "      1" -> 20202020...
+// (a memo field's own bytes only point at its text: memo_file.* reads that)
+// NUL bytes pad and fill like blanks: NUL-filled N, F, D, L are null.
 // Bytes that do not read as their type come back as text, so nothing is lost.
 // Beside its text each value carries what its kind holds, typed, so that a
 // front can take numbers, dates and truth without reading the text again.

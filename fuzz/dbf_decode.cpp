@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "dbf/export.hpp"
+#include "dbf/formats.hpp"
 #include "dbf/header.hpp"
 #include "dbf/values.hpp"
-#include "dbf/writer.hpp"
 #include "fuzz/check.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dbf/packed_date.hpp"
-#include "dbf/write.hpp"
+#include "dbf/table_bytes.hpp"
 #include "host/bench/floor.hpp"
 #include "host/library/session.hpp"
 #include "host/os/os.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/write.hpp"
+#include "dbf/table_bytes.hpp"
 #include "host/bench/floor.hpp"
 #include "host/os/os.hpp"
 

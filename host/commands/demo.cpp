@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/write.hpp"
+#include "dbf/table_bytes.hpp"
 #include "host/cli/options.hpp"
 #include "host/commands/all.hpp"
 #include "host/common/messages.hpp"

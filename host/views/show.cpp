@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dbf/formats.hpp"
 #include "dbf/reader.hpp"
-#include "dbf/writer.hpp"
 
 namespace udf::host {
 namespace {

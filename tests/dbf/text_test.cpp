@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dbf/codepage.hpp"
-#include "dbf/writer.hpp"
+#include "dbf/formats.hpp"
 
 namespace {
 

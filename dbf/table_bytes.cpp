@@ -1,4 +1,4 @@
-#include "dbf/write.hpp"
+#include "dbf/table_bytes.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The writer of tables against the reader: what it writes parses back as
 // written, and a packed date reads back as the date it encodes.
-#include "dbf/write.hpp"
+#include "dbf/table_bytes.hpp"
 
 #include <gtest/gtest.h>
 

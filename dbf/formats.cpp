@@ -1,4 +1,4 @@
-#include "dbf/writer.hpp"
+#include "dbf/formats.hpp"
 
 #include <algorithm>
 #include <charconv>
