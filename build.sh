@@ -70,6 +70,9 @@ windows_build() {
   if [ "$run" = ON ]; then
     trap 'UDF_WINDOWS_BUILD='"$preset"' tools/udf-wine.sh --stop' EXIT
   fi
+  # The Windows test presets run a failed test once more: Wine itself now
+  # and then fails to start a program (no output, status 1 within 0.1 s,
+  # as one CI run saw); a second failure is still a failure.
   ctest --preset "$preset" -j "$jobs"
   echo "Built: build/$preset/bin/UDF-DLL.dll (libudfrt.dll and udf.exe beside it)"
 }
