@@ -88,9 +88,9 @@ int option_before_command(const std::vector<std::string>& args,
   for (const std::string& word : args) {
     for (const Command* c : commands) {
       if (word == c->name) {
-        const std::string option = first.substr(0, first.find('='));
-        return usage_error("options go after the command: udf " + word + " " + option + " ...",
-                           word);
+        std::string message = "options go after the command: udf ";
+        message.append(word).append(" ").append(first.substr(0, first.find('='))).append(" ...");
+        return usage_error(message, word);
       }
     }
   }
