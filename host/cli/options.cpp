@@ -75,17 +75,42 @@ int checked_record(const std::optional<std::string>& text, uint32_t count, std::
                               std::to_string(count) + " record" + (count == 1 ? "" : "s") + ")");
 }
 
+namespace {
+
+// A record number as udf words its refusal, before CLI11 tries to convert
+// (whose own words would be "Could not convert").
+CLI::Validator record_number(const std::string& option) {
+  return CLI::Validator(
+      [option](const std::string& text) -> std::string {
+        const bool fits = all_digits(text) && !text.empty() &&
+                          text.find_first_not_of('0') != std::string::npos &&
+                          text.size() - std::min(text.find_first_not_of('0'), text.size()) <= 10 &&
+                          std::stoull(text) <= UINT32_MAX;
+        // CLI11 puts the option's name before this.
+        return fits ? std::string()
+                    : "takes a record number from 1 to 4294967295, e.g. " + option + " 2";
+      },
+      "");
+}
+
+}  // namespace
+
 void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno) {
   app.add_option("--deleted", s.deleted,
                  "deleted records: skip, only or all (default " + s.deleted + ")")
       ->check(CLI::IsMember({"skip", "only", "all"}))
       ->type_name("WHICH");
-  app.add_option("--from", s.from, "the first record to read (from 1)")->type_name("N");
-  app.add_option("--to", s.to, "the last record to read")->type_name("M");
+  app.add_option("--from", s.from, "the first record to read (from 1)")
+      ->type_name("N")
+      ->check(record_number("--from"));
+  app.add_option("--to", s.to, "the last record to read")
+      ->type_name("M")
+      ->check(record_number("--to"));
   if (with_recno) app.add_flag("--recno", s.recno, "first a column of record numbers");
 }
 
-bool selection_of(const SelectionArgs& args, dbf::Selection& out) {
+int selection_of(const SelectionArgs& args, uint32_t whole, std::string_view table,
+                 std::string_view command, dbf::Selection& out) {
   out.from = args.from;
   out.to = args.to;
   if (args.deleted == "skip") {
@@ -95,9 +120,20 @@ bool selection_of(const SelectionArgs& args, dbf::Selection& out) {
   } else if (args.deleted == "all") {
     out.deleted = dbf::Deleted::All;
   } else {
-    return false;
+    return usage_error("--deleted takes skip, only or all", command);
   }
-  return true;
+  if (args.from > args.to) {
+    return usage_error("--from " + std::to_string(args.from) + " is after --to " +
+                           std::to_string(args.to) + ": no record lies between",
+                       command);
+  }
+  // An empty table has no record 1, yet reading it from there is no mistake.
+  if (args.from > std::max<uint32_t>(whole, 1)) {
+    return bad_input(table, "--from " + std::to_string(args.from) +
+                                " is past the last record (the table has " + std::to_string(whole) +
+                                " record" + (whole == 1 ? "" : "s") + ")");
+  }
+  return kGoOn;
 }
 
 void add_text_options(CLI::App& app, TextArgs& text) {

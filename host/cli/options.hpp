@@ -47,8 +47,11 @@ struct SelectionArgs {
 // --deleted, --from, --to (and --recno), for the commands that read every
 // record; --deleted defaults to what `s` holds.
 void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno = true);
-// The records SelectionArgs name; false for an unknown --deleted word.
-bool selection_of(const SelectionArgs& args, dbf::Selection& out);
+// The records SelectionArgs name in a table of `whole` records: kGoOn with
+// `out` set, or the exit status after the message (--from after --to, or
+// past the last record; an unknown --deleted word).
+int selection_of(const SelectionArgs& args, uint32_t whole, std::string_view table,
+                 std::string_view command, dbf::Selection& out);
 
 // --encoding NAME and --raw: how the table's text is read.
 struct TextArgs {

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kMaxLinks = 40;
 
-bool is_stdout(const std::string& path) { return path.empty() || path == "-"; }
+bool is_stdout(const std::string& path) {
+  return path.empty() || path == "-" || os::names_stdout(path);
+}
 
 // The path with every symbolic link on its last component followed; its
 // kind on the way.
@@ -67,6 +69,9 @@ std::string Output::open(const std::vector<std::string>& inputs) {
       os::names_device(target.string()) || (fs::exists(st) && !fs::is_regular_file(st));
   const int code =
       through ? file_->open_through(target.string()) : file_->open_replacement(target.string());
+  if (code == os::kOwnerWouldChange) {
+    return "belongs to another user or group, which replacing it would change; nothing written";
+  }
   return code == 0 ? std::string() : errno_text(code);
 }
 

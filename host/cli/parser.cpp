@@ -76,6 +76,27 @@ int unknown_command(const std::string& word, std::span<const Command* const> com
   return usage_error("unknown command " + word + did_you_mean(nearest_of(word, names)), "");
 }
 
+// A command's option written before the command ("udf --lib X call F"):
+// the right order to type, not "unexpected argument".
+int option_before_command(const std::vector<std::string>& args,
+                          std::span<const Command* const> commands) {
+  const std::string& first = args.front();
+  if (first.size() < 2 || first[0] != '-' || first == "--help" || first == "-h" ||
+      first == "--help-all" || first == "--version") {
+    return kGoOn;
+  }
+  for (const std::string& word : args) {
+    for (const Command* c : commands) {
+      if (word == c->name) {
+        std::string message = "options go after the command: udf ";
+        message.append(word).append(" ").append(first.substr(0, first.find('='))).append(" ...");
+        return usage_error(message, word);
+      }
+    }
+  }
+  return kGoOn;
+}
+
 void configure(CLI::App& app) {
   app.set_version_flag("--version", kVersion);
   app.set_help_all_flag("--help-all", "Print help for every command and exit");
@@ -93,6 +114,7 @@ int run_command_line(Context& ctx, std::span<const Command* const> commands,
                      const std::vector<std::string>& args) {
   if (!args.empty()) {
     if (const int status = unknown_command(args.front(), commands); status != kGoOn) return status;
+    if (const int status = option_before_command(args, commands); status != kGoOn) return status;
   }
   CLI::App app{"udf - use UDF-DLL's functions on DBF tables and DBV memo files", "udf"};
   configure(app);

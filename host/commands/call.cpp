@@ -135,11 +135,14 @@ int run(Context& ctx, const CallArgs& a) {
   const auto fn = ctx.session.find(name, false);
   if (!fn) {
     const std::string hint = Session::nearest(name);
-    if (hint == name) return call_usage("the library does not export " + name);
+    // A name udf knows that this library lacks is the library's fault, not
+    // the command line's.
+    if (hint == name) return ctx.lacks(name);
     return call_usage("unknown function " + name + did_you_mean(hint));
   }
   print_result(ctx.session.call(*fn, a.values), a.raw);
-  return kExitOk;
+  // The runtime printed what went wrong; the result alone would hide it.
+  return ctx.errors.raised() == 0 ? kExitOk : kExitBadInput;
 }
 
 const std::string& help() {
@@ -154,8 +157,9 @@ as @2 to @5).
 )" + std::string(literal_rules()) +
       R"(
 
-Exit status: 0 when the call ran, 1 when a table did not open, 2 on a usage
-error or an unknown function.
+Exit status: 0 when the call ran, 1 when a table did not open, the runtime
+reported an error (printed on stderr; the result still prints) or the library
+lacks FUNCTION, 2 on a usage error or an unknown function.
 
 Examples:
   udf call UDF_Char2Hex x00FF

@@ -23,14 +23,17 @@ constexpr const char* kHelp =
 UnPack3Bytes2Date decodes it, in double quotes, separated by commas, ending in
 CR LF (the line format of OpenDeceased). Every record, deleted ones included,
 unless --deleted skip (or only) says otherwise; --from and --to choose a range
-of record numbers, --recno puts each record's number first. When the file ends
-inside a record, the whole records are written and one warning names the file.
+of record numbers (--from past the last record, or after --to, is refused),
+--recno puts each record's number first. When the file ends inside a record,
+the whole records are written and one warning names the file.
 
 The output (-o) is never half-written: a file appears whole or not at all,
-keeping the permission bits of the file it replaces; a symbolic link keeps
-pointing at the new file; a device or FIFO is written through; '-' is standard
-output; an input of the command is refused. Another hard link of a replaced
-file keeps the old contents.
+keeping the permission bits, owner and group of the file it replaces; a file
+you may not write, or whose owner or group would change, is refused and left
+as it is. A symbolic link keeps pointing at the new file; a device or FIFO is
+written through; '-', /dev/stdout and /dev/fd/1 are standard output, written
+in place (after >> too); an input of the command is refused. Another hard link
+of a replaced file keeps the old contents.
 
 Examples:
   udf dates tests/fixtures/host_dates.dbf BORN DIED
@@ -115,6 +118,11 @@ struct Args {
 int write_dates(Job& job, const Args& a) {
   const StreamTable& t = job.stream;
   Output& out = *job.out;
+  dbf::Selection sel;
+  if (const int s = selection_of(a.selection, t.whole_records, job.table, "dates", sel);
+      s != kGoOn) {
+    return s;
+  }
   if (a.header) {
     std::string line = a.selection.recno ? "\"recno\"," : "";
     for (std::size_t i = 0; i < job.fields.size(); ++i) {
@@ -123,8 +131,6 @@ int write_dates(Job& job, const Args& a) {
     }
     out.write(line + "\r\n");
   }
-  dbf::Selection sel;
-  selection_of(a.selection, sel);
   Session& session = job.ctx.session;
   PackedDateTexts texts([&](uint32_t v) { return library_date_text(session, v); });
   // As large as the output's own buffer, so that it writes the text as it is.

@@ -62,10 +62,7 @@ int check(Job& job, Args& a) {
   std::string why;
   a.decoder = text_decoder(t.header, a.text, why);
   if (!a.decoder) return bad_input(job.table, why);
-  if (a.all) {
-    selection_of(a.selection, a.records);
-    return kGoOn;
-  }
+  if (a.all) return selection_of(a.selection, t.whole_records, job.table, "dump", a.records);
   uint32_t r = 0;
   if (const int s = checked_record(a.record, t.whole_records, job.table, "dump", r); s != kGoOn) {
     return s;

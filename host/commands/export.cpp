@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "dbf/dbv.hpp"
 #include "dbf/packed_date.hpp"
 #include "host/cli/options.hpp"
 #include "host/common/messages.hpp"
@@ -26,9 +27,11 @@ decimals, T and @ as date and time, M as the memo text from the .dbt or .fpt
 file beside the table (G, P and FoxPro's binary memos as hex), any other type
 as hex; a memo that cannot be read is empty, with a warning. Text is decoded to
 UTF-8 from the code page the table's language-driver byte names (437 when it
-names none); --encoding names another, --raw keeps the bytes. Fields named by
---dates are written as the text UnPack3Bytes2Date gives for them, fields named
-by --memo as the memo text ReadDBVFromPointer2Memo reads from the DBV file.
+names none); --encoding names another, --raw keeps the bytes (CSV only, as
+JSON holds text alone). Fields named by --dates (three bytes wide) are written
+as the text UnPack3Bytes2Date gives for them, fields named by --memo (six bytes
+or more: a DBV pointer) as the memo text ReadDBVFromPointer2Memo reads from the
+DBV file; a field that is neither, or named by both, is refused.
 
 CSV follows RFC 4180: a header row, CR LF, quotes only where needed, an empty
 field for no value. JSON Lines: one object per line. JSON: one array. Deleted
@@ -161,6 +164,26 @@ dbf::Column column_of(const dbf::Field* f, const std::vector<const dbf::Field*>&
   return c;
 }
 
+// Fields --dates and --memo cannot read: a packed date is three bytes, a
+// DBV pointer six, and no field is both. Empty when all can be read.
+std::string unreadable(const std::vector<const dbf::Field*>& dates,
+                       const std::vector<const dbf::Field*>& memos) {
+  for (const dbf::Field* f : dates) {
+    if (contains(memos, f)) return "--dates and --memo both name " + f->name;
+    if (f->width != 3) {
+      return "--dates " + f->name + ": a packed date is 3 bytes wide, " + f->name + " " +
+             std::to_string(f->width);
+    }
+  }
+  for (const dbf::Field* f : memos) {
+    if (f->width < dbf::dbv::kPointerBytes) {
+      return "--memo " + f->name + ": a DBV pointer is " + std::to_string(dbf::dbv::kPointerBytes) +
+             " bytes wide, " + f->name + " " + std::to_string(f->width);
+    }
+  }
+  return {};
+}
+
 // The library is loaded when dates or memos are asked for; each memo file
 // is added to the job's inputs. kGoOn, or the exit status after the message.
 int plan_columns(Job& job, Args& a) {
@@ -177,6 +200,7 @@ int plan_columns(Job& job, Args& a) {
   if (!fields_named(a.dates, header, dates, why) || !fields_named(a.memos, header, memos, why)) {
     return bad_input(job.table, why);
   }
+  if (why = unreadable(dates, memos); !why.empty()) return usage_error(why, "export");
   for (const auto* list : {&dates, &memos}) {
     for (const dbf::Field* f : *list) {
       if (!contains(shown, f)) shown.push_back(f);
@@ -202,8 +226,19 @@ int plan_columns(Job& job, Args& a) {
 }
 
 int check(Job& job, Args& a) {
-  if (!selection_of(a.selection, a.records) || !parse_format(a.format, a.as)) {
-    return bad_input(job.table, "unknown --deleted or --format word");
+  if (const int s =
+          selection_of(a.selection, job.stream.whole_records, job.table, "export", a.records);
+      s != kGoOn) {
+    return s;
+  }
+  if (!parse_format(a.format, a.as)) return bad_input(job.table, "unknown --format word");
+  // Raw bytes are no JSON text, and have no code page to name.
+  if (a.text.raw && a.as != dbf::Format::Csv) {
+    return usage_error("--raw keeps text as bytes, which JSON cannot hold: use --format csv",
+                       "export");
+  }
+  if (a.text.raw && !a.text.encoding.empty()) {
+    return usage_error("--raw keeps the bytes, --encoding decodes them: give one", "export");
   }
   std::string why;
   a.decoder = text_decoder(job.stream.header, a.text, why);

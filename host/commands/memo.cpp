@@ -79,9 +79,13 @@ int write_memos(const Job& job, Args& a) {
   Output& out = *job.out;
   if (!a.all && !a.memo_files) return out.written(out.write(a.memos->text(a.first)));
   const StreamTable& t = job.stream;
-  dbf::Selection sel;
-  selection_of(a.selection, sel);
-  if (!a.all) sel = {dbf::Deleted::All, a.first, a.first};
+  dbf::Selection sel{dbf::Deleted::All, a.first, a.first};
+  if (a.all) {
+    if (const int s = selection_of(a.selection, t.whole_records, job.table, "memo", sel);
+        s != kGoOn) {
+      return s;
+    }
+  }
   Progress progress("udf memo", t.whole_records, 20000);
   RuntimeSource source(t.handle);
   std::string line;

@@ -40,6 +40,13 @@ std::optional<FileId> file_identity(const std::string& path);
 // True for a name the OS keeps for a device whatever the directory (NUL,
 // CON, ... on Windows).
 bool names_device(const std::string& path);
+// True for a name of this process's standard output (/dev/stdout,
+// /dev/fd/1), which is written in place, as `-` is: opening it anew would
+// truncate what a `>>` redirect appends to, or fail on a pipe.
+bool names_stdout(const std::string& path);
+
+// open_replacement's refusal of a file whose owner or group would change.
+inline constexpr int kOwnerWouldChange = -2;
 
 // An OS file being written: standard output, an existing device or FIFO
 // written through, or a new file that replaces its target on commit().
@@ -54,8 +61,10 @@ class OutFile {
   // Each gives 0, or the OS error code.
   int open_stdout();
   int open_through(const std::string& path);
-  // Beside `target`, with the permission bits (and, for root, the owner)
-  // of the file it replaces.
+  // Beside `target`, with the permission bits, owner and group of the file
+  // it replaces; refused (the file untouched) where the process may not
+  // write that file, or could not keep its owner and group:
+  // kOwnerWouldChange.
   int open_replacement(const std::string& target);
   int write(const void* bytes, std::size_t n);
   // Closes; a replacement takes its target's place in one step.

@@ -34,6 +34,18 @@ check '1' dummy 1E5
 [ $? -eq 2 ] || { echo "FAIL: unknown function should exit 2"; fail=1; }
 msg=$("${udf[@]}" call dumy 2>&1)
 case "$msg" in *"did you mean dummy"*) ;; *) echo "FAIL: no suggestion: $msg"; fail=1 ;; esac
+# A runtime error is status 1, with the result it gave still printed.
+got=$("${udf[@]}" call --goto 2 UnPack3Bytes2Date DIED 2>/dev/null)
+status=$?
+[ $status -eq 1 ] && [ "$got" = '""' ] || {
+  echo "FAIL: a runtime error: status $status, result '$got'"
+  fail=1
+}
+# An option before the command: the order to type instead.
+msg=$("${udf[@]}" --lib x call UDF_Hex2Dec 0A 2>&1)
+status=$?
+case "$status:$msg" in 2:*"options go after the command: udf call --lib"*) ;;
+  *) echo "FAIL: an option before the command: $status: $msg"; fail=1 ;; esac
 for bad in 'x"ABC"' 0d20240230 0d20241301 '"open'; do
   "${udf[@]}" call UDF_Char2Hex "$bad" >/dev/null 2>&1
   [ $? -eq 2 ] || { echo "FAIL: bad literal $bad should exit 2"; fail=1; }

@@ -180,6 +180,51 @@ else
   echo "skipped: $label (needs root)"
 fi
 
+# Another user may replace only what a redirect of theirs could write:
+# not a read-only file, nor one that is not theirs.
+label="an unprivileged user"
+if [ -z "$preload" ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  # Somewhere the user can reach: udf, its runtime beside it, the table.
+  u=$tmp/u
+  mkdir -p "$u/bin" "$u/d"
+  cp "$udf" "$(dirname "$udf")"/libudfrt.so* "$u/bin/" 2>/dev/null
+  cp "$t" "$u/t.dbf"
+  chmod 755 "$tmp" "$u" "$u/bin"
+  chown 65534:65534 "$u/d"
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$u/bin/$(basename "$udf")" "$@"; }
+  printf old >"$u/d/ro.csv" && chown 65534:65534 "$u/d/ro.csv" && chmod 444 "$u/d/ro.csv"
+  printf old >"$u/d/root.csv" && chmod 666 "$u/d/root.csv"
+  printf old >"$u/d/mine.csv" && chown 65534:65534 "$u/d/mine.csv" && chmod 640 "$u/d/mine.csv"
+  for f in ro.csv root.csv; do
+    label="an unprivileged user's -o $f is refused, the file untouched"
+    as_nobody export "$u/t.dbf" -o "$u/d/$f" >"$tmp/stdout" 2>"$tmp/err"
+    status=$?
+    [ "$status" -eq 1 ] || bad "status $status: $(cat "$tmp/err")"
+    [ "$(cat "$u/d/$f")" = old ] || bad "the file was replaced"
+    grep -q "$f" "$tmp/err" || bad "stderr does not name it: $(cat "$tmp/err")"
+  done
+  [ "$(stat -c %u "$u/d/root.csv")" = 0 ] || bad "root.csv changed owner"
+  label="an unprivileged user's -o of their own file replaces it, mode kept"
+  as_nobody export "$u/t.dbf" -o "$u/d/mine.csv" 2>"$tmp/err" || bad "status $?: $(cat "$tmp/err")"
+  [ "$(stat -c %a:%u "$u/d/mine.csv")" = 640:65534 ] || bad "$(stat -c %a:%u "$u/d/mine.csv")"
+  [ "$(cat "$u/d/mine.csv")" != old ] || bad "not replaced"
+  [ "$(find "$u/d" -mindepth 1 | wc -l)" -eq 3 ] || bad "left behind: $(ls -A "$u/d")"
+else
+  echo "skipped: $label (needs root and setpriv)"
+fi
+
+# The names of standard output are standard output: written in place, so
+# a >> redirect appends and a pipe takes it.
+"$udf" export "$t" >"$tmp/export.want"
+for name in /dev/stdout /dev/fd/1; do
+  label="-o $name after >> appends"
+  printf 'first\n' >"$tmp/app.txt"
+  "$udf" export "$t" -o "$name" >>"$tmp/app.txt" 2>"$tmp/err" || bad "status $?: $(cat "$tmp/err")"
+  { printf 'first\n'; cat "$tmp/export.want"; } | cmp -s - "$tmp/app.txt" || bad "app.txt: $(head -c 200 "$tmp/app.txt")"
+  label="-o $name into a pipe"
+  "$udf" export "$t" -o "$name" 2>"$tmp/err" | cmp -s - "$tmp/export.want" || bad "differs: $(cat "$tmp/err")"
+done
+
 # Every command that prints: output lost on a full disk is status 1.
 for args in "struct $t" "dump $t --all" "call UDF_Char2Hex x00FF" "dates $t BORN" \
   "memo $t NOTES"; do

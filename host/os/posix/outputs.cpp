@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "host/os/os.hpp"
 
@@ -77,8 +79,29 @@ std::string hidden_name(const std::string& target) {
       .string();
 }
 
-// The new file's permission bits and owner: the replaced file's, or what a
-// newly created file gets.
+bool in_my_groups(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  const int n = ::getgroups(0, nullptr);
+  if (n <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(n));
+  const int got = ::getgroups(n, groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) !=
+         groups.begin() + std::max(got, 0);
+}
+
+// Replacing a file is writing it, so only who may write it may replace it,
+// and only where its owner and group can stay what they were: a redirect
+// of the shell, writing in place, would keep them.
+int may_replace(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return 0;  // a new file
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if (::geteuid() == 0) return 0;
+  return st.st_uid == ::geteuid() && in_my_groups(st.st_gid) ? 0 : kOwnerWouldChange;
+}
+
+// The new file's permission bits, owner and group: the replaced file's, or
+// what a newly created file gets.
 int take_over_mode(int fd, const std::string& target) {
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) {
@@ -86,7 +109,10 @@ int take_over_mode(int fd, const std::string& target) {
     ::umask(mask);
     return ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
   }
-  if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) return errno;
+  if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+      ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    return errno;
+  }
   return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
 }
 
@@ -99,6 +125,10 @@ std::optional<FileId> file_identity(const std::string& path) {
 }
 
 bool names_device(const std::string& /*path*/) { return false; }
+
+bool names_stdout(const std::string& path) {
+  return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
 
 int last_os_error() { return errno; }
 
@@ -124,6 +154,7 @@ int OutFile::open_through(const std::string& path) {
 }
 
 int OutFile::open_replacement(const std::string& target) {
+  if (const int code = may_replace(target); code != 0) return code;
   target_ = target;
   int fd = -1;
 #if defined(O_TMPFILE)

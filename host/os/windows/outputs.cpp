@@ -81,6 +81,8 @@ bool names_device(const std::string& path) {
          stem[3] >= '1' && stem[3] <= '9';
 }
 
+bool names_stdout(const std::string& /*path*/) { return false; }
+
 int last_os_error() { return static_cast<int>(GetLastError()); }
 
 OutFile::~OutFile() {
@@ -107,6 +109,11 @@ int OutFile::open_through(const std::string& path) {
 }
 
 int OutFile::open_replacement(const std::string& target) {
+  // A read-only file is refused before anything is written beside it.
+  const DWORD attributes = GetFileAttributesW(fs::path(target).wstring().c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
   target_ = target;
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::wstring name = hidden_name(target);
