@@ -30,6 +30,7 @@ enum Need : unsigned {
 // Options every command may take the same way; the driver reads them.
 struct CommonOptions {
   std::string lib;
+  uint64_t max_result_mib = 0;  // 0: the default
   std::vector<std::string> drives;
   std::string table;                // kNeedTable
   std::vector<std::string> fields;  // kNeedTable: FIELD operands, resolved as the table opens

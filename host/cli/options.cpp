@@ -14,6 +14,13 @@ void add_lib_option(CLI::App& app, CommonOptions& common) {
       ->type_name("PATH");
 }
 
+void add_max_result_option(CLI::App& app, CommonOptions& common) {
+  app.add_option("--max-result", common.max_result_mib,
+                 "refuse a call whose result could take more than MIB mebibytes (default 256)")
+      ->type_name("MIB")
+      ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 24).description(""));
+}
+
 void add_drive_option(CLI::App& app, CommonOptions& common) {
   app.add_option("--drive", common.drives, "map DOS drive X: to directory DIR (repeatable)")
       ->type_name("X=DIR")

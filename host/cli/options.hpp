@@ -16,6 +16,8 @@
 namespace udf::host {
 
 void add_lib_option(CLI::App& app, CommonOptions& common);
+// --max-result MIB: the largest result a call may build (call, shell).
+void add_max_result_option(CLI::App& app, CommonOptions& common);
 void add_drive_option(CLI::App& app, CommonOptions& common);
 // TABLE, which the driver opens (kNeedTable).
 void add_table_operand(CLI::App& app, CommonOptions& common);

@@ -137,6 +137,7 @@ int run_command_line(Context& ctx, std::span<const Command* const> commands,
       std::find_if(runners.begin(), runners.end(), [](const auto& r) { return r.first->parsed(); });
   if (chosen == runners.end()) return usage_error("a COMMAND is needed", "");
   if (!common.lib.empty()) ctx.lib = common.lib;
+  if (common.max_result_mib != 0) ctx.max_result = common.max_result_mib << 20;
   for (const auto& d : common.drives) {
     if (!map_drive(d)) {
       return usage_error("--drive takes X=DIR, e.g. --drive C=/srv/dbf", chosen->first->get_name());

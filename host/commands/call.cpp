@@ -9,6 +9,7 @@
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
+#include "host/library/functions.hpp"
 #include "host/shell/literal.hpp"
 
 namespace udf::host {
@@ -27,6 +28,7 @@ struct CallArgs {
   // The arguments as values, for the run.
   std::vector<RtValue> owned;
   std::vector<RtUsual> values;
+  uint32_t inexact = 0;
 };
 
 int call_usage(std::string_view message) { return usage_error(message, "call"); }
@@ -87,13 +89,19 @@ int apply_step(Context& ctx, const CallStep& s) {
 }
 
 // The arguments as values; kGoOn, or the status after a usage message.
+// An argument that is not quite what was written (a number past a
+// double's range or digits) is said, and counted in `inexact`.
 int parse_arguments(const std::vector<std::string>& words, std::vector<RtValue>& owned,
-                    std::vector<RtUsual>& values) {
+                    std::vector<RtUsual>& values, uint32_t& inexact) {
   for (std::size_t k = 1; k < words.size(); ++k) {
     auto parsed = parse_argument(words[k]);
     if (!parsed.ok()) {
       return call_usage("argument " + std::to_string(k) + " '" + words[k] + "': " + parsed.error +
                         "\naccepted: " + std::string(literal_forms()));
+    }
+    if (!parsed.warning.empty()) {
+      error_line("udf: warning: argument " + std::to_string(k) + ": " + parsed.warning);
+      ++inexact;
     }
     owned.emplace_back(parsed.value);
     values.push_back(parsed.value);
@@ -127,7 +135,7 @@ int check(Context& ctx, CallArgs& a, const std::vector<std::string>& options) {
   if (name.size() > 1 && name[0] == '-' && !is_digit(name[1])) {
     return call_usage("unknown option " + name + did_you_mean(nearest_of(name, options)));
   }
-  return parse_arguments(a.words, a.owned, a.values);
+  return parse_arguments(a.words, a.owned, a.values, a.inexact);
 }
 
 int run(Context& ctx, const CallArgs& a) {
@@ -140,9 +148,13 @@ int run(Context& ctx, const CallArgs& a) {
     if (hint == name) return ctx.lacks(name);
     return call_usage("unknown function " + name + did_you_mean(hint));
   }
+  if (const uint64_t bound = result_bound(fn->name, a.values); bound > ctx.max_result) {
+    error_line("udf: " + too_large(fn->name, bound, ctx.max_result));
+    return kExitBadInput;
+  }
   print_result(ctx.session.call(*fn, a.values), a.raw);
   // The runtime printed what went wrong; the result alone would hide it.
-  return ctx.errors.raised() == 0 ? kExitOk : kExitBadInput;
+  return ctx.errors.raised() == 0 && a.inexact == 0 ? kExitOk : kExitBadInput;
 }
 
 const std::string& help() {
@@ -157,9 +169,14 @@ as @2 to @5).
 )" + std::string(literal_rules()) +
       R"(
 
+A call whose result could take more than 256 MiB (hex is twice its input,
+bits eight times) is refused before it runs; --max-result raises the limit.
+
 Exit status: 0 when the call ran, 1 when a table did not open, the runtime
-reported an error (printed on stderr; the result still prints) or the library
-lacks FUNCTION, 2 on a usage error or an unknown function.
+reported an error (printed on stderr; the result still prints), a number
+argument is not the number written (past a double's range or digits: a
+warning says what it reads as), the result would pass the limit, or the
+library lacks FUNCTION; 2 on a usage error or an unknown function.
 
 Examples:
   udf call UDF_Char2Hex x00FF
@@ -199,6 +216,7 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   app.prefix_command();
   app.footer(help());
   add_lib_option(app, common);
+  add_max_result_option(app, common);
   const StepOptions steps = {
       {add_step(app, "--drive", "map DOS drive X: to directory DIR", "X=DIR"),
        CallStep::Kind::Drive},

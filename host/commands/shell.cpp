@@ -105,7 +105,10 @@ constexpr const char* kHelp =
 editing and history (~/.udf_history); there Ctrl-C drops the line being typed
 and QUIT or Ctrl-D leaves. HELP lists the commands. A script stops at a syntax
 error with status 1; a command that fails says so and the script goes on, to
-end with status 1.
+end with status 1. So does a number that is not the one written (past a
+double's range or digits: a warning says what it reads as), and a call whose
+result could take more than 256 MiB (--max-result raises the limit): it is
+not made, and gives "".
 
 Example:
   printf 'USE tests/fixtures/host_dates.dbf\nGO 2\n? RecNo(), UnPack3Bytes2Date("BORN")\n' | udf shell)";
@@ -145,6 +148,7 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   app.add_option("SCRIPT", *script, "run this file's lines (default: standard input)");
   add_drive_option(app, common);
   add_lib_option(app, common);
+  add_max_result_option(app, common);
   return {.run = [script](Job& job) { return run(job.ctx, *script); }};
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -96,6 +97,27 @@ const FunctionForm* find_function(std::string_view name) {
     if (f.name == name) return &f;
   }
   return nullptr;
+}
+
+uint64_t result_bound(std::string_view name, const std::vector<RtUsual>& args) {
+  constexpr uint64_t kOwnText = 4096;  // a date, a number's rendering, an error text
+  const uint64_t growth = name == "UDF_GetHexaAndBits" ? 8 : name == "UDF_Char2Hex" ? 2 : 1;
+  uint64_t bytes = 0;
+  for (const RtUsual& a : args) {
+    if (a.tag == RT_TAG_STRING) bytes += a.v.s.len;
+  }
+  return growth * bytes + kOwnText;
+}
+
+std::string too_large(std::string_view name, uint64_t bound, uint64_t limit) {
+  const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1U << 20) - 1) >> 20); };
+  std::string text(name);
+  text.append(": its result could take up to ")
+      .append(mib(bound))
+      .append(" MiB, more than the limit of ")
+      .append(mib(limit))
+      .append(" MiB (--max-result MIB raises it); not called");
+  return text;
 }
 
 }  // namespace udf::host

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,5 +33,13 @@ struct FunctionForm {
 const std::vector<FunctionForm>& function_forms();
 // By its exact name; null when the library exports no such function.
 const FunctionForm* find_function(std::string_view name);
+
+// The most bytes the result of `name` (exported or registered) can take
+// with these arguments: its growth per byte of string arguments (hex 2,
+// bits 8, the rest 1), and room for a short text of its own.
+uint64_t result_bound(std::string_view name, const std::vector<RtUsual>& args);
+// "NAME: its result could take up to N MiB, more than ..." for a call
+// refused by that bound.
+std::string too_large(std::string_view name, uint64_t bound, uint64_t limit);
 
 }  // namespace udf::host

@@ -62,6 +62,10 @@ struct Context {
   Session session;
   ErrorHandler errors;
   std::string lib;  // --lib, or empty for the library beside udf
+  // The most bytes a call's result may take before udf refuses the call
+  // (--max-result): past it a nested call would run for minutes, then
+  // give the empty string when memory runs out.
+  uint64_t max_result = uint64_t{256} << 20;
 
   // Loads the library; prints why and gives false when it does not load.
   bool load_library();

@@ -68,6 +68,7 @@ class Parser {
     if (!r.ok()) return fail(from, r.error);
     e.kind = Expr::Kind::Literal;
     e.literal = RtValue(r.value);
+    e.warning = std::move(r.warning);
     i_ = to;
     return true;
   }

@@ -20,6 +20,7 @@ struct Expr {
   std::size_t column = 0;  // from 1, of its first character in the line
   std::string name;        // Call: the name as written
   RtValue literal;         // Literal
+  std::string warning;     // Literal: how it differs from what was written
   std::vector<Expr> args;  // Call
 };
 

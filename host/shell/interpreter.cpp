@@ -8,6 +8,7 @@
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
+#include "host/library/functions.hpp"
 #include "host/shell/literal.hpp"
 #include "host/shell/syntax.hpp"
 
@@ -135,8 +136,18 @@ class Shell {
     return "unknown function " + name + did_you_mean(hint);
   }
 
+  // A line on stderr (after the script's name and line) that makes the
+  // run end with status 1.
+  void failed(const std::string& what) {
+    error_line("udf: " + (script_ ? source_ + ":" + std::to_string(line_no_) + ": " : "") + what);
+    ++state_.failures;
+  }
+
   RtValue eval(const Expr& e, std::vector<RtValue>* outputs) {
-    if (e.kind == Expr::Kind::Literal) return RtValue(rt_copy(e.literal.ptr()));
+    if (e.kind == Expr::Kind::Literal) {
+      if (!e.warning.empty()) failed("warning: " + e.warning);
+      return RtValue(rt_copy(e.literal.ptr()));
+    }
     std::vector<RtValue> args;
     args.reserve(e.args.size());
     for (const auto& a : e.args) args.push_back(eval(a, nullptr));
@@ -144,7 +155,12 @@ class Shell {
     std::vector<RtUsual> views;
     views.reserve(args.size());
     for (const auto& a : args) views.push_back(a.get());
-    CallResult r = ctx_.session.call(*ctx_.session.find(e.name, true), views);
+    const Callable fn = *ctx_.session.find(e.name, true);
+    if (const uint64_t bound = result_bound(fn.name, views); bound > ctx_.max_result) {
+      failed(too_large(fn.name, bound, ctx_.max_result));
+      return RtValue(rt_string("", 0));
+    }
+    CallResult r = ctx_.session.call(fn, views);
     for (auto& o : r.outputs) {
       RtValue owned(o);
       if (outputs != nullptr) outputs->push_back(std::move(owned));

@@ -32,6 +32,8 @@ int hex_value(char c) {
   return -1;
 }
 
+std::string format_float(double d, int decimals);
+
 ParseResult fail(std::string message) {
   ParseResult r;
   r.error = std::move(message);
@@ -42,6 +44,37 @@ ParseResult ok(RtUsual v) {
   ParseResult r;
   r.value = v;
   return r;
+}
+
+// The literal as format_float writes its exact value: no '+', no leading
+// zeros before the point.
+std::string normal_form(std::string_view t) {
+  std::string out;
+  if (t[0] == '-') out += '-';
+  if (t[0] == '-' || t[0] == '+') t.remove_prefix(1);
+  const std::size_t lead = t.find_first_not_of('0');
+  t.remove_prefix(std::min(lead, t.size()));
+  if (t.empty() || t[0] == '.') out += '0';
+  out.append(t);
+  return out;
+}
+
+// Why the number read is not the one written, or nothing: past a double's
+// range, too small for one, or with more digits than one keeps (written
+// without an exponent, the number prints as its exact value, so any
+// difference shows).
+std::string inexact(const std::string& text, double d, int decimals, bool exponent) {
+  const std::string read = format_float(d, decimals);
+  if (std::isinf(d)) return text + " is beyond the range of a number: read as " + read;
+  if (d == 0) {
+    const bool zero = text.find_first_of("123456789") == std::string::npos ||
+                      (exponent && text.find_first_of("123456789") > text.find_first_of("eE"));
+    return zero ? std::string() : text + " is too small for a number: read as 0";
+  }
+  if (!exponent && read != normal_form(text)) {
+    return text + " has more digits than a number keeps: read as " + read;
+  }
+  return {};
 }
 
 ParseResult parse_number(std::string_view t) {
@@ -77,10 +110,13 @@ ParseResult parse_number(std::string_view t) {
   }
   errno = 0;
   const double d = std::strtod(text.c_str(), nullptr);
-  // strtod says ERANGE for values past the double range; they are real
-  // inputs (an infinity) the functions must handle, so keep them.
+  // Values past the double's range are real inputs (an infinity) the
+  // functions must handle, so they are kept, with a word that they are not
+  // what was written.
   const int decimals = (point && !exponent) ? static_cast<int>(frac_digits) : 0;
-  return ok(rt_float(d, decimals));
+  ParseResult r = ok(rt_float(d, decimals));
+  r.warning = inexact(text, d, decimals, exponent);
+  return r;
 }
 
 ParseResult parse_quoted(std::string_view t) {

@@ -11,8 +11,9 @@
 namespace udf::host {
 
 struct ParseResult {
-  RtUsual value{};    // owned by the caller when ok
-  std::string error;  // what was wrong, when not ok
+  RtUsual value{};      // owned by the caller when ok
+  std::string error;    // what was wrong, when not ok
+  std::string warning;  // when ok: how the value differs from what was written
   [[nodiscard]] bool ok() const { return error.empty(); }
 };
 

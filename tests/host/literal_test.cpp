@@ -65,6 +65,39 @@ TEST(Literal, ExponentsCarryNoDecimalsAndKeepTheirValue) {
   EXPECT_TRUE(std::isinf(big.value.v.f));
 }
 
+// A number that is not the one written is kept, with a word on how it
+// reads; one that is exact (however it prints) has none.
+TEST(Literal, InexactNumbersSaySo) {
+  struct Warn {
+    const char* text;
+    const char* says;  // nullptr: no warning
+  };
+  const Warn cases[] = {
+      {"1e400", "beyond the range of a number: read as Infinity"},
+      {"-1e400", "read as -Infinity"},
+      {"1e-400", "too small for a number: read as 0"},
+      {"12345678901234567890123", "has more digits than a number keeps: read as 1234567890123456"},
+      {"9007199254740993", "read as 9007199254740992"},
+      {"0.10000000000000000001", "has more digits"},
+      {"1e39", nullptr},
+      {"-1.75e308", nullptr},
+      {"0e999", nullptr},
+      {"+007.50", nullptr},
+      {"-0.0", nullptr},
+      {"3000000000", nullptr},
+      {"9007199254740992", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_literal(c.text);
+    ASSERT_TRUE(r.ok()) << c.text;
+    if (c.says == nullptr) {
+      EXPECT_EQ(r.warning, "") << c.text;
+    } else {
+      EXPECT_NE(r.warning.find(c.says), std::string::npos) << c.text << ": " << r.warning;
+    }
+  }
+}
+
 TEST(Literal, BadInputSaysWhatIsWrong) {
   for (const char* t : {"", "\"open", "x\"ABC\"", "x\"ZZ\"", "0d2024", "0d20241399", "0d20240230",
                         "0d20230229", "0d20240431", "1e", "abc", "#", "1.2.3"}) {
