@@ -18,6 +18,8 @@ struct TableFacts {
   bool ansi = false;     // the runtime's reading of the language driver
   uint32_t deleted = 0;  // among the whole records
   std::vector<std::string> memo_files;
+  CodePageChoice code_page;      // what the text is read in, and why
+  bool code_page_known = false;  // to this system's converter
 };
 
 // The facts as one JSON object; field names are decoded through `names`

@@ -158,5 +158,8 @@ constexpr bool is_ansi_driver(uint8_t driver) noexcept {
 inline constexpr std::string_view kDbvExtension = ".DBV";
 inline constexpr std::array<std::string_view, 4> kMemoExtensions = {".DBT", ".FPT", kDbvExtension,
                                                                     ".SMT"};
+// The file beside a table that names its code page, as shapefile writers
+// leave it.
+inline constexpr std::string_view kCpgExtension = ".CPG";
 
 }  // namespace dbf

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/block.hpp"
@@ -54,6 +55,10 @@ class StdioSource : public Source {
 // Reads the header of a table: the reason it is no table, or the empty text.
 std::string read_header(Source& source, uint64_t file_size, Header& out);
 
+// The files beside a table with its name and one of `extensions` (upper
+// case, with the dot), in any case; sorted.
+std::vector<std::string> files_beside(const std::string& table_path,
+                                      std::span<const std::string_view> extensions);
 // The memo files beside a table (kMemoExtensions, in any case), sorted.
 std::vector<std::string> memo_files_beside(const std::string& table_path);
 
