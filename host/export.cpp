@@ -84,13 +84,21 @@ bool parse_format(std::string_view word, dbf::Format& out) {
   return true;
 }
 
-std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const std::string& encoding,
-                                             bool raw, std::string& why) {
+dbf::CodePageChoice code_page_choice(const std::string& table, const StreamTable& t,
+                                     const std::string& encoding) {
+  RuntimeSource source(t.handle);
+  return dbf::choose_code_page(encoding, os_path(table), t.header, source, t.whole_records);
+}
+
+std::optional<dbf::TextDecoder> text_decoder(const std::string& table, const StreamTable& t,
+                                             const std::string& encoding, bool raw,
+                                             std::string& why) {
   if (raw) return dbf::TextDecoder::raw();
-  const std::string name = dbf::table_code_page(h.language_driver, encoding);
-  auto d = dbf::TextDecoder::open(name);
+  const dbf::CodePageChoice c = code_page_choice(table, t, encoding);
+  auto d = dbf::TextDecoder::open(c.name);
   if (!d) {
-    why = "the code page " + name + " is unknown to this system's converter" +
+    why = "the code page " + c.name + " (from " + dbf::chosen_by(c) +
+          ") is unknown to this system's converter" +
           " (name another with --encoding, or keep the bytes with --raw)";
   }
   return d;
@@ -157,7 +165,7 @@ int run_export(Context& ctx, const ExportArgs& a) {
   StreamTable t;
   if (std::string why = stream_table(t); !why.empty()) return bad_input(a.table, why);
   std::string why;
-  const auto decoder = text_decoder(t.header, a.encoding, a.raw, why);
+  const auto decoder = text_decoder(a.table, t, a.encoding, a.raw, why);
   if (!decoder) return bad_input(a.table, why);
   ColumnPlan plan;
   std::vector<std::string> inputs{os_path(a.table)};

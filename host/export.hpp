@@ -34,10 +34,16 @@ struct ExportArgs {
 // The parsed --format: false for a word that is none of them.
 bool parse_format(std::string_view word, dbf::Format& out);
 
-// The decoder for the table's text, by --encoding, --raw or the table's
-// language driver; nullopt with `why` when the code page is unknown here.
-std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const std::string& encoding,
-                                             bool raw, std::string& why);
+// The code page of the table's text: --encoding, else a .cpg file beside
+// it, its language driver, or a sample of its records.
+dbf::CodePageChoice code_page_choice(const std::string& table, const StreamTable& t,
+                                     const std::string& encoding);
+
+// The decoder for the table's text, in that code page or --raw; nullopt
+// with `why` when the code page is unknown here.
+std::optional<dbf::TextDecoder> text_decoder(const std::string& table, const StreamTable& t,
+                                             const std::string& encoding, bool raw,
+                                             std::string& why);
 
 // The columns of an export: the fields named (all when none), a packed date
 // or memo column in place of each field so named, the record number first

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/export.hpp"
 #include "host/output.hpp"
 #include "host/record_job.hpp"
 #include "host/table_source.hpp"
 #include "host/views/describe.hpp"
 
 namespace udf::host {
-int show_structure(Context& ctx, const std::string& path, bool json) {
+int show_structure(Context& ctx, const std::string& path, bool json, const std::string& encoding) {
   const CommandTable ct(ctx, path);
   if (!ct.ok()) return bad_input(path, ct.why());
   StreamTable t;
@@ -28,10 +29,12 @@ int show_structure(Context& ctx, const std::string& path, bool json) {
                            [&f](uint32_t, auto) { return ++f.deleted > 0; });
   if (!read) return bad_input(path, "cannot read: " + errno_text(FError()));
   f.memo_files = dbf::memo_files_beside(os_path(path));
+  f.code_page = code_page_choice(path, t, encoding);
+  auto names = dbf::TextDecoder::open(f.code_page.name);
+  f.code_page_known = names.has_value();
+  if (!names) names = dbf::TextDecoder::raw();
   std::string text;
   if (json) {
-    auto names = dbf::TextDecoder::open(dbf::table_code_page(t.header.language_driver, {}));
-    if (!names) names = dbf::TextDecoder::raw();
     text = dbf::describe_json(f, *names);
   } else {
     text = describe_text(f);

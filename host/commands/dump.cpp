@@ -72,7 +72,7 @@ int run(Context& ctx, const Args& a) {
   fields.reserve(infos.size());
   for (const FieldInfo& f : infos) fields.push_back(&t.header.fields[f.pos - 1]);
   std::string why;
-  const auto decoder = text_decoder(t.header, a.encoding, a.raw, why);
+  const auto decoder = text_decoder(a.table, t, a.encoding, a.raw, why);
   if (!decoder) return bad_input(a.table, why);
   dbf::Selection sel;
   if (a.all) {

@@ -13,8 +13,10 @@ constexpr const char* kHelp =
 (trailing blanks removed), N and F as numbers, D as ISO dates, L as true or
 false, I and + as integers, B and O as doubles, Y as currency with four
 decimals, T and @ as date and time, any other type as hex. Text is decoded to
-UTF-8 from the code page the table's language-driver byte names (437 when it
-names none); --encoding names another, --raw keeps the bytes. Fields named by
+UTF-8 from the code page --encoding names, else a .cpg file beside the table,
+else its language-driver byte; a table that names none is read as a sample of
+its text reads best (UTF-8, 850 or 1252; udf struct says which and why).
+--raw keeps the bytes. Fields named by
 --dates are written as the text UnPack3Bytes2Date gives for them, fields named
 by --memo as the memo text ReadDBVFromPointer2Memo reads from the DBV file.
 
