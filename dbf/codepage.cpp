@@ -182,8 +182,8 @@ void TextDecoder::append(std::string_view bytes, std::string& out) const {
 namespace {
 
 constexpr uint32_t kSampleRecords = 4096;
-constexpr std::size_t kSampleBytes = 64 * 1024;  // of values past ASCII
-constexpr std::size_t kCpgBytes = 256;           // a name, a line ending, blanks
+constexpr std::size_t kSampleBytes = std::size_t{64} * 1024;  // of values past ASCII
+constexpr std::size_t kCpgBytes = 256;                        // a name, a line ending, blanks
 
 bool past_ascii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 

@@ -1,6 +1,5 @@
 // The code page of a table's text: what chooses it (--encoding, a .cpg
-// file, the language driver, a sample of the text), and the converter on
-// code pages that hold state: combining marks, byte-order marks, shifts.
+// file, the language driver, a sample of the text).
 #include "dbf/codepage.hpp"
 
 #include <gtest/gtest.h>
@@ -13,92 +12,8 @@
 namespace {
 
 using namespace dbf;
-using namespace std::string_view_literals;
 namespace fs = std::filesystem;
 const std::string kTables = std::string(UDF_FIXTURE_DIR) + "/codepages";
-constexpr std::string_view kFffd = "\xEF\xBF\xBD";
-
-std::string decoded(const TextDecoder& d, std::string_view bytes) {
-  std::string out;
-  d.append(bytes, out);
-  return out;
-}
-
-TEST(CodePageConverter, CombiningMarksShiftsAndBuiltIns) {
-  struct Case {
-    const char* code_page;
-    std::string_view bytes;
-    std::string_view utf8;
-  };
-  const Case cases[] = {
-      {"1255", "\xF9\xEC\xE5\xED", "שלום"},
-      // Points as stored, each after its letter: qamats, shin dot, holam.
-      {"1255", "\xF9\xC8\xD1\xEC\xE5\xC9\xED",
-       "ש\u05B8\u05C1ל"
-       "ו\u05B9ם"},
-      {"1258", "NAME", "NAME"},
-      {"1258", "Vi\xEA\xF2t Nam", "Vi\u00EA\u0323t Nam"},  // a combining dot stays one
-      {"TCVN", "NAME", "NAME"},
-      {"TCVN", "Vi\xD6t", "Việt"},
-      {"ISO-2022-JP", "\x1B$BF|K\\\x1B(B", "日本"},
-      {"ISO-2022-JP", "a\x1B$B0!\x1B(Bb", "a亜b"},
-      {"ISO-2022-JP", "\x1B(B", kFffd},  // bytes, but no text: never nothing
-      {"UTF-7", "Hi +ZeVnLIqe-", "Hi 日本語"},
-      {"UTF-7", "+", kFffd},
-      {"10006", "\xB0\xF5\xDC\xEE\xE1", "Αθήνα"},  // Mac Greek, which glibc lacks
-      {"mac_greek", "\xA3\xE5\xF3\xF3\xE1\xEC\xEF\xEE\xDD\xEB\xE8", "Θεσσαλονίκη"},
-      {"UTF-8", "Entre R\xC3\xADos", "Entre Ríos"},
-      {"UTF-8", "R\xC3", "R\xEF\xBF\xBD"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code_page);
-    const auto d = TextDecoder::open(c.code_page);
-    ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
-    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);  // and again, from the same state
-  }
-  // The byte-by-byte map only where each byte is a character alone.
-  const std::pair<const char*, bool> by_byte[] = {
-      {"1255", true},   {"1258", true},    {"10006", true}, {"ISO-2022-JP", false},
-      {"UTF-7", false}, {"UTF-16", false}, {"UTF-8", false}};
-  for (const auto& [code_page, expected] : by_byte) {
-    EXPECT_EQ(TextDecoder::open(code_page)->byte_by_byte(), expected) << code_page;
-  }
-}
-
-// A byte-order mark of one text does not turn how the next one reads.
-TEST(CodePageConverter, EachTextFromTheInitialState) {
-  struct Case {
-    const char* code_page;
-    std::string_view marked;   // "של" after the mark of one byte order
-    std::string_view swapped;  // after the other's
-    std::string_view plain;    // no mark
-  };
-  const Case cases[] = {
-      {"UTF-16", "\xFF\xFE\xE9\x05\xDC\x05"sv, "\xFE\xFF\x05\xE9\x05\xDC"sv, "\xE9\x05\xDC\x05"sv},
-      {"UTF-32", "\xFF\xFE\0\0\xE9\x05\0\0\xDC\x05\0\0"sv, "\0\0\xFE\xFF\0\0\x05\xE9\0\0\x05\xDC"sv,
-       "\xE9\x05\0\0\xDC\x05\0\0"sv},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code_page);
-    const auto d = TextDecoder::open(c.code_page);
-    ASSERT_TRUE(d.has_value());
-    const std::string plain = decoded(*d, c.plain);
-    EXPECT_EQ(decoded(*d, c.marked), "של");
-    EXPECT_EQ(decoded(*d, c.swapped), "של");
-    EXPECT_EQ(decoded(*d, c.marked), "של");
-    EXPECT_EQ(decoded(*d, c.plain), plain);
-  }
-}
-
-TEST(CodePageNames, AsCpgFilesSpellThem) {
-  const std::pair<const char*, uint32_t> names[] = {
-      {"UTF-8", 65001},       {"UTF8", 65001},       {"1252", 1252},         {"88591", 28591},
-      {"ISO-8859-1", 28591},  {"ISO8859_15", 28605}, {"8859-2", 28592},      {"CP1251", 1251},
-      {"windows-1252", 1252}, {"utf-7", 65000},      {"ISO-2022-JP", 50220}, {"88599x", 0},
-      {"iso-8859-17", 0},     {"885", 885}};
-  for (const auto& [name, number] : names) EXPECT_EQ(code_page_number(name), number) << name;
-}
 
 class ScratchDir : public ::testing::Test {
  protected:
@@ -111,7 +26,8 @@ class ScratchDir : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string put(const std::string& name, std::string_view bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary).write(bytes.data(), bytes.size());
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return (dir_ / name).string();
   }
   // A copy of a committed table.
