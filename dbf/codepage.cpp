@@ -54,6 +54,87 @@ void append_utf8(char32_t c, std::string& out) {
   }
 }
 
+// The UTF-8 character that starts at s[i], a byte past ASCII: its length,
+// or 0 when it is none, with `part` the bytes that one U+FFFD stands for
+// (the most of a character before it went wrong, as Unicode counts them)
+// and `cut` when the text ended inside it.
+struct Utf8Step {
+  std::size_t length = 0;
+  std::size_t part = 1;
+  bool cut = false;
+};
+Utf8Step utf8_step(std::string_view s, std::size_t i) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  std::size_t length = 0;
+  uint8_t low = 0x80;  // the second byte's range, narrower after some leads
+  uint8_t high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    low = b == 0xE0 ? 0xA0 : low;    // no overlong forms
+    high = b == 0xED ? 0x9F : high;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    low = b == 0xF0 ? 0x90 : low;
+    high = b == 0xF4 ? 0x8F : high;  // nothing past U+10FFFF
+  } else {
+    return {};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (i + k == s.size()) return {0, k, true};
+    const auto c = static_cast<uint8_t>(s[i + k]);
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return {0, k, false};
+  }
+  return {length, length, false};
+}
+
+// Appends `s` with each part that is no UTF-8 as one U+FFFD.
+void append_valid_utf8(std::string_view s, std::string& out) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = 1;
+    if (static_cast<uint8_t>(s[i]) >= 0x80) {
+      const Utf8Step step = utf8_step(s, i);
+      n = step.part;
+      if (step.length == 0) {
+        out += os::kReplacement;
+        i += n;
+        continue;
+      }
+    }
+    out.append(s.substr(i, n));
+    i += n;
+  }
+}
+
+bool valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<uint8_t>(s[i]) < 0x80) continue;
+    const Utf8Step step = utf8_step(s, i);
+    if (step.length == 0) return false;
+    i += step.length - 1;
+  }
+  return true;
+}
+
+// The characters of two bytes or more in `s` when it is valid UTF-8 (one
+// cut short at its end allowed: a field's width cuts text where it falls);
+// nullopt when it is not.
+std::optional<uint64_t> utf8_chars(std::string_view s) {
+  uint64_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<uint8_t>(s[i]) < 0x80) continue;
+    const Utf8Step step = utf8_step(s, i);
+    if (step.cut) return n;
+    if (step.length == 0) return std::nullopt;
+    ++n;
+    i += step.length - 1;
+  }
+  return n;
+}
+
+constexpr uint32_t kUtf8Number = 65001;
+
 // Mac Greek (10006), bytes 0x80-0xFF, which glibc's iconv lacks under any
 // name; Apple's own mapping.
 constexpr char16_t kMacGreek[128] = {
@@ -141,6 +222,12 @@ std::optional<TextDecoder> TextDecoder::built_in(uint32_t number) {
 std::optional<TextDecoder> TextDecoder::open(std::string_view name) {
   TextDecoder d;
   const uint32_t number = code_page_number(name);
+  if (number == kUtf8Number) {
+    // Checked here, not converted: glibc passes five- and six-byte forms
+    // and code points past U+10FFFF through as they are.
+    d.utf8_ = true;
+    return d;
+  }
   d.converter_ = os::open_converter(name, number);
   if (!d.converter_) return built_in(number);
   if (!os::single_byte(*d.converter_)) return d;
@@ -159,10 +246,19 @@ std::optional<TextDecoder> TextDecoder::open(std::string_view name) {
 }
 
 void TextDecoder::append(std::string_view bytes, std::string& out) const {
+  if (utf8_) {
+    append_valid_utf8(bytes, out);
+    return;
+  }
   if (!by_byte_) {
     const std::size_t before = out.size();
     os::to_utf8(*converter_, bytes, out);
     if (out.size() == before && !bytes.empty()) out += os::kReplacement;
+    if (!valid_utf8(std::string_view(out).substr(before))) {
+      const std::string made = out.substr(before);  // what no converter should make
+      out.resize(before);
+      append_valid_utf8(made, out);
+    }
     return;
   }
   // Runs of ASCII go in one piece: most text is ASCII in every code page.
@@ -186,38 +282,6 @@ constexpr std::size_t kSampleBytes = std::size_t{64} * 1024;  // of values past 
 constexpr std::size_t kCpgBytes = 256;                        // a name, a line ending, blanks
 
 bool past_ascii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
-// The characters of two bytes or more in `s` when it is valid UTF-8 (one
-// cut short at its end allowed: a field's width cuts text where it falls);
-// nullopt when it is not.
-std::optional<uint64_t> utf8_chars(std::string_view s) {
-  uint64_t n = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t len = b >= 0xC2 && b <= 0xDF   ? 2
-                            : (b & 0xF0) == 0xE0     ? 3
-                            : b >= 0xF0 && b <= 0xF4 ? 4
-                                                     : 0;
-    if (len == 0) return std::nullopt;
-    char32_t c = b & (0x7F >> len);
-    std::size_t k = 1;
-    for (; k < len && i + k < s.size(); ++k) {
-      const auto next = static_cast<uint8_t>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = c << 6 | (next & 0x3F);
-    }
-    if (k < len) return n;
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    ++n;
-    i += len;
-  }
-  return n;
-}
 
 // What bytes 0x80-0xFF are in 850 and in 1252: l a lower-case letter, u an
 // upper-case one, a an apostrophe (1252's right single quote), . the rest.

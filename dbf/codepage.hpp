@@ -2,7 +2,8 @@
 // --encoding, a .cpg file beside the table, the language-driver byte, or
 // else a sample of the text; the conversion itself is the system's (iconv,
 // or MultiByteToWideChar), asked once per byte value for the code pages of
-// one byte a character and once per text for the others.
+// one byte a character and once per text for the others. UTF-8 is only
+// checked, and what any converter gives is valid UTF-8.
 #pragma once
 
 #include <array>
@@ -64,6 +65,7 @@ class TextDecoder {
   static std::optional<TextDecoder> built_in(uint32_t number);
   void check_ascii();
   bool raw_ = false;
+  bool utf8_ = false;        // UTF-8 already: checked, not converted
   bool by_byte_ = false;     // map_ holds every byte's UTF-8 text
   bool ascii_same_ = false;  // and bytes below 0x80 stand for themselves
   std::array<std::array<char, 4>, 256> map_{};

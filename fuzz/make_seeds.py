@@ -63,3 +63,9 @@ for v in values:
     if len(v) == 6:
         put("dbv_memo", v + dbv)
         put("dbv_memo", v + hello)
+# dbf_codepages: each code page's texts and a field type, as the target's
+# first two bytes pick them.
+for p in sorted(glob.glob(os.path.join(FIX, "codepages", "*.dbf"))):
+    for v in {v for v in fields_of(open(p, "rb").read()) if v.strip()}:
+        for pick in range(35):
+            put("dbf_codepages", bytes([pick, 0]) + v)

@@ -20,6 +20,13 @@ std::string decoded(const TextDecoder& d, std::string_view bytes) {
   return out;
 }
 
+// n times U+FFFD.
+std::string replacements(int n) {
+  std::string out;
+  while (n-- > 0) out += "\xEF\xBF\xBD";
+  return out;
+}
+
 TEST(TableCodePages, DecodeThroughTheSystemConverter) {
   struct Case {
     const char* code_page;
@@ -64,6 +71,15 @@ TEST(TableCodePages, DecodeThroughTheSystemConverter) {
       {"mac_greek", "\xA3\xE5\xF3\xF3\xE1\xEC\xEF\xEE\xDD\xEB\xE8", "Θεσσαλονίκη"},
       {"UTF-8", "Entre R\xC3\xADos", "Entre Ríos"},
       {"UTF-8", "R\xC3", "R\xEF\xBF\xBD"},
+      // One U+FFFD for each most of a character, as Python counts them; no
+      // five- or six-byte forms, surrogates or code points past U+10FFFF.
+      {"UTF-8",
+       "\xE2\x82"
+       "a\xF0\x9F\x98",
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"},
+      {"UTF-8", "\xFC\xBC\xBC\xBC\xBC\xBC", replacements(6)},
+      {"UTF-8", "\xF4\x90\x80\x80\xED\xA0\x80\xC0\xAF", replacements(9)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code_page);
