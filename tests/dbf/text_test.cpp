@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,25 @@ std::string replacements(int n) {
   return out;
 }
 
+struct Decoded {
+  const char* code_page;
+  std::string bytes;
+  std::string utf8;
+};
+
+// Each case decoded twice, so that state left over from one text shows.
+void expect_decoded(std::span<const Decoded> cases) {
+  for (const Decoded& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    const auto d = TextDecoder::open(c.code_page);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
+    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
+  }
+}
+
 TEST(TableCodePages, DecodeThroughTheSystemConverter) {
-  struct Case {
-    const char* code_page;
-    std::string bytes;
-    std::string utf8;
-  };
-  const Case cases[] = {
+  const Decoded cases[] = {
       {"437", "caf\x82 \xE1", "café ß"},
       {"cp850", "M\x81ller \x92r\x9Bsk", "Müller Ærøsk"},
       {"852", "\xA5\xE4", "ąń"},
@@ -52,7 +65,16 @@ TEST(TableCodePages, DecodeThroughTheSystemConverter) {
       {"latin1", "\xE9", "é"},
       {"932", "\x83\x65\x83\x58\x83\x67", "テスト"},  // two bytes a character
       {"932", "a\x83", "a\xEF\xBF\xBD"},              // cut inside one
-      // Letters glibc holds back for a combining mark; shifts; built in.
+  };
+  expect_decoded(cases);
+  EXPECT_FALSE(TextDecoder::open("no-such-code-page").has_value());
+  EXPECT_EQ(decoded(TextDecoder::raw(), "\x82\xFF"), "\x82\xFF");
+}
+
+// Letters glibc holds back for a combining mark, shifts, a code page glibc
+// lacks, UTF-8 checked; text from no text at all is U+FFFD, never empty.
+TEST(TableCodePages, HeldBackShiftedAndBuiltIn) {
+  const Decoded cases[] = {
       {"1255", "\xF9\xEC\xE5\xED", "שלום"},
       // Points as stored, each after its letter: qamats, shin dot, holam.
       {"1255", "\xF9\xC8\xD1\xEC\xE5\xC9\xED",
@@ -64,7 +86,7 @@ TEST(TableCodePages, DecodeThroughTheSystemConverter) {
       {"TCVN", "Vi\xD6t", "Việt"},
       {"ISO-2022-JP", "\x1B$BF|K\\\x1B(B", "日本"},
       {"ISO-2022-JP", "a\x1B$B0!\x1B(Bb", "a亜b"},
-      {"ISO-2022-JP", "\x1B(B", "\xEF\xBF\xBD"},  // bytes, but no text: never nothing
+      {"ISO-2022-JP", "\x1B(B", "\xEF\xBF\xBD"},
       {"UTF-7", "Hi +ZeVnLIqe-", "Hi 日本語"},
       {"UTF-7", "+", "\xEF\xBF\xBD"},
       {"10006", "\xB0\xF5\xDC\xEE\xE1", "Αθήνα"},  // Mac Greek, which glibc lacks
@@ -81,15 +103,7 @@ TEST(TableCodePages, DecodeThroughTheSystemConverter) {
       {"UTF-8", "\xFC\xBC\xBC\xBC\xBC\xBC", replacements(6)},
       {"UTF-8", "\xF4\x90\x80\x80\xED\xA0\x80\xC0\xAF", replacements(9)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code_page);
-    const auto d = TextDecoder::open(c.code_page);
-    ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
-    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);  // and again, from the same state
-  }
-  EXPECT_FALSE(TextDecoder::open("no-such-code-page").has_value());
-  EXPECT_EQ(decoded(TextDecoder::raw(), "\x82\xFF"), "\x82\xFF");
+  expect_decoded(cases);
 }
 
 // The writers' byte-by-byte map only where each byte is a character alone.
