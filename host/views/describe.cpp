@@ -23,7 +23,7 @@ std::string code_page_text(uint8_t driver) {
 // What a sample's counts say: how clearly it chose.
 std::string sample_text(const dbf::SampleVerdict& v) {
   const auto n = [](uint64_t k) { return std::to_string(k); };
-  if (v.past_ascii == 0) return ": no byte past ASCII";
+  if (v.past_ascii == 0) return ": no byte past ASCII to judge by";
   if (v.utf8) return ": valid UTF-8, " + n(v.utf8_chars) + " characters past ASCII";
   return ": not UTF-8; of " + n(v.past_ascii) + " bytes past ASCII, " + n(v.fits_850) +
          " read as letters that fit their words in 850, " + n(v.fits_1252) + " in 1252";

@@ -62,7 +62,7 @@ TEST(TableDescribe, WhatAMaintainerLooksFor) {
       {"table_nofields.dbf", "Records       3 (0 deleted)\n"},
       {"table_nofields.dbf",
        "Code page     0x00  none named\n"
-       "Text read as  437, from a sample of 3 records: no byte past ASCII\n"},
+       "Text read as  437, from a sample of 3 records: no byte past ASCII to judge by\n"},
       {"table_nofields.dbf", "\nNo fields.\n"},
       {"table_db3memo.dbf", "Memo files    table_db3memo.dbt\n"},
       {"table_vfp.dbf", "Version       0x30  Visual FoxPro\n"},
