@@ -91,20 +91,22 @@ Utf8Step utf8_step(std::string_view s, std::size_t i) {
 
 // Appends `s` with each part that is no UTF-8 as one U+FFFD.
 void append_valid_utf8(std::string_view s, std::string& out) {
+  std::size_t start = 0;  // of the valid text not appended yet
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = 1;
-    if (static_cast<uint8_t>(s[i]) >= 0x80) {
-      const Utf8Step step = utf8_step(s, i);
-      n = step.part;
-      if (step.length == 0) {
-        out += os::kReplacement;
-        i += n;
-        continue;
-      }
+    if (static_cast<uint8_t>(s[i]) < 0x80) {
+      ++i;
+      continue;
     }
-    out.append(s.substr(i, n));
-    i += n;
+    const Utf8Step step = utf8_step(s, i);
+    if (step.length != 0) {
+      i += step.length;
+      continue;
+    }
+    out.append(s.substr(start, i - start)).append(os::kReplacement);
+    i += step.part;
+    start = i;
   }
+  out.append(s.substr(start));
 }
 
 bool valid_utf8(std::string_view s) {
