@@ -25,8 +25,10 @@ false, I and + as integers, B and O as doubles, Y as currency with four
 decimals, T and @ as date and time, M as the memo text from the .dbt or .fpt
 file beside the table (G, P and FoxPro's binary memos as hex), any other type
 as hex; a memo that cannot be read is empty, with a warning. Text is decoded to
-UTF-8 from the code page the table's language-driver byte names (437 when it
-names none); --encoding names another, --raw keeps the bytes. Fields named by
+UTF-8 from the code page --encoding names, else a .cpg file beside the table,
+else its language-driver byte; a table that names none is read as a sample of
+its text reads best (UTF-8, 850 or 1252; udf struct says which and why).
+--raw keeps the bytes. Fields named by
 --dates are written as the text UnPack3Bytes2Date gives for them, fields named
 by --memo as the memo text ReadDBVFromPointer2Memo reads from the DBV file.
 
@@ -206,7 +208,7 @@ int check(Job& job, Args& a) {
     return bad_input(job.table, "unknown --deleted or --format word");
   }
   std::string why;
-  a.decoder = text_decoder(job.stream.header, a.text, why);
+  a.decoder = text_decoder(job, a.text, why);
   if (!a.decoder) return bad_input(job.table, why);
   return plan_columns(job, a);
 }
