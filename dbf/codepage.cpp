@@ -89,8 +89,9 @@ Utf8Step utf8_step(std::string_view s, std::size_t i) {
   return {length, length, false};
 }
 
-// Appends `s` with each part that is no UTF-8 as one U+FFFD.
-void append_valid_utf8(std::string_view s, std::string& out) {
+// Appends `s` with each part that is no UTF-8 as one U+FFFD; how many.
+std::size_t append_valid_utf8(std::string_view s, std::string& out) {
+  std::size_t replaced = 0;
   std::size_t start = 0;  // of the valid text not appended yet
   for (std::size_t i = 0; i < s.size();) {
     if (static_cast<uint8_t>(s[i]) < 0x80) {
@@ -103,10 +104,21 @@ void append_valid_utf8(std::string_view s, std::string& out) {
       continue;
     }
     out.append(s.substr(start, i - start)).append(os::kReplacement);
+    ++replaced;
     i += step.part;
     start = i;
   }
   out.append(s.substr(start));
+  return replaced;
+}
+
+std::size_t count_replacements(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(os::kReplacement); at != std::string_view::npos;
+       at = s.find(os::kReplacement, at + os::kReplacement.size())) {
+    ++n;
+  }
+  return n;
 }
 
 bool valid_utf8(std::string_view s) {
@@ -173,7 +185,8 @@ uint32_t code_page_number(std::string_view name) noexcept {
     if (n == alias) return number;
   }
   if (const uint32_t iso = iso8859_number(n); iso != 0) return iso;
-  for (std::string_view prefix : {"cp", "windows-", "ibm", "x-mac-"}) {
+  // "ANSI 1251" is how some shapefile writers name a Windows code page.
+  for (std::string_view prefix : {"cp", "windows-", "ibm", "x-mac-", "ansi ", "ansi_", "ansi"}) {
     if (n.starts_with(prefix)) return digits(std::string_view(n).substr(prefix.size()));
   }
   return digits(n);
@@ -199,10 +212,13 @@ TextDecoder TextDecoder::raw() {
   return d;
 }
 
-void TextDecoder::check_ascii() {
+void TextDecoder::finish_map() {
   ascii_same_ = true;
   for (int b = 0; b < 0x80; ++b) {
     ascii_same_ = ascii_same_ && map_len_[b] == 1 && map_[b][0] == static_cast<char>(b);
+  }
+  for (int b = 0; b < 256; ++b) {
+    lacks_[b] = std::string_view(map_[b].data(), map_len_[b]) == os::kReplacement;
   }
 }
 
@@ -217,7 +233,7 @@ std::optional<TextDecoder> TextDecoder::built_in(uint32_t number) {
     d.map_len_[b] = static_cast<uint8_t>(one.size());
   }
   d.by_byte_ = true;
-  d.check_ascii();
+  d.finish_map();
   return d;
 }
 
@@ -243,26 +259,14 @@ std::optional<TextDecoder> TextDecoder::open(std::string_view name) {
     d.map_len_[b] = static_cast<uint8_t>(one.size());
   }
   d.by_byte_ = true;
-  d.check_ascii();
+  d.finish_map();
   return d;
 }
 
-void TextDecoder::append(std::string_view bytes, std::string& out) const {
-  if (utf8_) {
-    append_valid_utf8(bytes, out);
-    return;
-  }
-  if (!by_byte_) {
-    const std::size_t before = out.size();
-    os::to_utf8(*converter_, bytes, out);
-    if (out.size() == before && !bytes.empty()) out += os::kReplacement;
-    if (!valid_utf8(std::string_view(out).substr(before))) {
-      const std::string made = out.substr(before);  // what no converter should make
-      out.resize(before);
-      append_valid_utf8(made, out);
-    }
-    return;
-  }
+std::size_t TextDecoder::append(std::string_view bytes, std::string& out) const {
+  if (utf8_) return append_valid_utf8(bytes, out);
+  if (!by_byte_) return converted(bytes, out);
+  std::size_t replaced = 0;
   // Runs of ASCII go in one piece: most text is ASCII in every code page.
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -270,9 +274,25 @@ void TextDecoder::append(std::string_view bytes, std::string& out) const {
     if (b < 0x80 && ascii_same_) continue;
     out.append(bytes.data() + start, i - start);
     out.append(map_[b].data(), map_len_[b]);
+    replaced += lacks(b) ? 1 : 0;
     start = i + 1;
   }
   out.append(bytes.data() + start, bytes.size() - start);
+  return replaced;
+}
+
+// Through the system's converter, a text at a time. Its U+FFFD are counted
+// from what it gave: a converter has no other way to say what it lacked.
+std::size_t TextDecoder::converted(std::string_view bytes, std::string& out) const {
+  const std::size_t before = out.size();
+  os::to_utf8(*converter_, bytes, out);
+  if (out.size() == before && !bytes.empty()) out += os::kReplacement;
+  if (!valid_utf8(std::string_view(out).substr(before))) {
+    const std::string made = out.substr(before);  // what no converter should make
+    out.resize(before);
+    append_valid_utf8(made, out);
+  }
+  return count_replacements(std::string_view(out).substr(before));
 }
 
 // ---- a table that names no code page ----

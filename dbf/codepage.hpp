@@ -49,8 +49,9 @@ class TextDecoder {
 
   // Appends bytes as UTF-8; a byte the code page lacks becomes U+FFFD, and
   // bytes that give no text at all (a shift sequence alone) give U+FFFD.
-  // Each call starts from the code page's initial state.
-  void append(std::string_view bytes, std::string& out) const;
+  // Each call starts from the code page's initial state. Returns how many
+  // U+FFFD stand for bytes that did not decode.
+  std::size_t append(std::string_view bytes, std::string& out) const;
   static constexpr std::size_t kMaxGrowth = 4;  // UTF-8 bytes a byte at most
   [[nodiscard]] bool is_raw() const { return raw_; }
   // Whether each byte has its UTF-8 text alone, and bytes below 0x80 stand
@@ -59,17 +60,21 @@ class TextDecoder {
   // Byte b's UTF-8 text: its first four bytes (padding after it), its length.
   [[nodiscard]] const char* mapped(uint8_t b) const { return map_[b].data(); }
   [[nodiscard]] std::size_t mapped_length(uint8_t b) const { return map_len_[b]; }
+  // Whether byte b alone is none of the code page's characters (mapped to U+FFFD).
+  [[nodiscard]] bool lacks(uint8_t b) const { return lacks_[b]; }
 
  private:
   TextDecoder() = default;
   static std::optional<TextDecoder> built_in(uint32_t number);
-  void check_ascii();
+  void finish_map();
+  std::size_t converted(std::string_view bytes, std::string& out) const;
   bool raw_ = false;
   bool utf8_ = false;        // UTF-8 already: checked, not converted
   bool by_byte_ = false;     // map_ holds every byte's UTF-8 text
   bool ascii_same_ = false;  // and bytes below 0x80 stand for themselves
   std::array<std::array<char, 4>, 256> map_{};
   std::array<uint8_t, 256> map_len_{};
+  std::array<bool, 256> lacks_{};
   os::ConverterPtr converter_;
 };
 

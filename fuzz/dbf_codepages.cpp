@@ -4,8 +4,9 @@
 // by its type, its text through the code page, and written as CSV and JSON
 // Lines. The output is valid UTF-8 throughout; bytes that are not blank
 // never make an empty text; a text reads the same after another text, a
-// byte-order mark of either order before it, was decoded; a sample's verdict
-// keeps to what it may say.
+// byte-order mark of either order before it, was decoded; what did not
+// decode is counted, by the decoder and by the writer alike; a sample's
+// verdict keeps to what it may say.
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,7 +16,7 @@
 
 #include "dbf/codepage.hpp"
 #include "dbf/values.hpp"
-#include "dbf/writer.hpp"
+#include "dbf/formats.hpp"
 #include "fuzz/check.hpp"
 
 namespace {
@@ -75,14 +76,27 @@ std::string decoded(const dbf::TextDecoder& d, std::string_view bytes) {
   return out;
 }
 
-void check_text(const dbf::TextDecoder& d, std::string_view text) {
-  const std::string once = decoded(d, text);
+std::size_t replacements(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(dbf::os::kReplacement); at != std::string_view::npos;
+       at = s.find(dbf::os::kReplacement, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// How many U+FFFD stand for bytes that did not decode.
+std::size_t check_text(const dbf::TextDecoder& d, std::string_view text) {
+  std::string once;
+  const std::size_t replaced = d.append(text, once);
   FUZZ_CHECK(valid_utf8(once));
   FUZZ_CHECK(!once.empty() || text.empty());
+  FUZZ_CHECK(replaced <= replacements(once));
   for (const std::string_view mark : {"\xFE\xFF", "\xFF\xFE"}) {
     decoded(d, std::string(mark) + std::string(text));
     FUZZ_CHECK(decoded(d, text) == once);
   }
+  return replaced;
 }
 
 void check_sample(std::string_view text) {
@@ -94,14 +108,16 @@ void check_sample(std::string_view text) {
   FUZZ_CHECK(v.fits_850 <= v.past_ascii && v.fits_1252 <= v.past_ascii);
 }
 
+// `undecoded`: whether the field's text held bytes that did not decode.
 void check_written(dbf::Format format, const dbf::TextDecoder& d, const dbf::Field& f,
-                   std::span<const uint8_t> record) {
+                   std::span<const uint8_t> record, std::optional<bool> undecoded) {
   const std::vector<dbf::Column> columns = {{"A", &f, false, {}}};
   dbf::StringSink sink;
   dbf::RecordWriter w(format, sink, d, {"A"});
   w.record(columns, 1, record);
   FUZZ_CHECK(w.finish());
   FUZZ_CHECK(valid_utf8(sink.text));
+  if (undecoded) FUZZ_CHECK((w.undecoded()[0] == 1) == *undecoded);
 }
 
 }  // namespace
@@ -120,11 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool blank_bytes = blank(rec.subspan(1));
   if (f.type == 'C' && !blank_bytes) FUZZ_CHECK(!v.missing());
   if (!blank_bytes) FUZZ_CHECK(v.missing() || !v.text.empty());
+  std::optional<bool> undecoded;
   if (v.kind == dbf::Kind::Text) {
-    check_text(*d, v.text);
+    const std::size_t replaced = check_text(*d, v.text);
+    if (f.type == 'C') undecoded = replaced > 0;
     check_sample(v.text);
   }
-  check_written(dbf::Format::Csv, *d, f, rec);
-  check_written(dbf::Format::JsonLines, *d, f, rec);
+  check_written(dbf::Format::Csv, *d, f, rec, undecoded);
+  check_written(dbf::Format::JsonLines, *d, f, rec, undecoded);
   return 0;
 }

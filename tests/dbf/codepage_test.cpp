@@ -54,6 +54,7 @@ TEST_F(CpgFiles, AnyCaseOfTheExtensionAndTheFirstLineTrimmed) {
       {"t.cpg", "CP1251\nsecond line", "CP1251"},
       {"t.cpg", "windows-1252 ", "windows-1252"},
       {"t.cpg", "UTF8\n\n", "UTF8"},
+      {"t.cpg", "ANSI 1251\r\n", "ANSI 1251"},
       {"t.cpg", " \r\n", nullptr},
       {"u.cpg", "1252", nullptr},  // another table's
   };

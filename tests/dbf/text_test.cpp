@@ -106,6 +106,31 @@ TEST(TableCodePages, HeldBackShiftedAndBuiltIn) {
   expect_decoded(cases);
 }
 
+// What did not decode is counted, whichever way the text went; a U+FFFD the
+// text itself holds is no fault of the code page.
+TEST(TableCodePages, CountsWhatDidNotDecode) {
+  struct Case {
+    const char* code_page;
+    std::string_view bytes;
+    std::size_t replaced;
+  };
+  const Case cases[] = {
+      {"1252", "a\x81z\x8F\x90\x9D", 4}, {"1252", "caf\xE9", 0},
+      {"10006", "\xB0\xF5", 0},          {"1255", "\xF9\xEC\xFF", 1},
+      {"932", "a\x83", 1},                {"932", "\x83\x65", 0},
+      {"ISO-2022-JP", "\x1B(B", 1},       {"UTF-8", "\xEF\xBF\xBD", 0},
+      {"UTF-8", "\xFC\xBC\xBC", 3},       {"UTF-8", "R\xC3", 1},
+  };
+  for (const Case& c : cases) {
+    const auto d = TextDecoder::open(c.code_page);
+    ASSERT_TRUE(d.has_value()) << c.code_page;
+    std::string out;
+    EXPECT_EQ(d->append(c.bytes, out), c.replaced) << c.code_page << " " << out;
+  }
+  std::string out;
+  EXPECT_EQ(TextDecoder::raw().append("\x81\xFF", out), 0U);
+}
+
 // The writers' byte-by-byte map only where each byte is a character alone.
 TEST(TableCodePages, ByteByByteOnlyWithoutState) {
   const std::pair<const char*, bool> by_byte[] = {
@@ -132,6 +157,8 @@ TEST(TableCodePages, NamesAndDrivers) {
                                                     {"ISO8859_15", 28605},
                                                     {"8859-2", 28592},
                                                     {"windows-1252", 1252},
+                                                    {"ANSI 1251", 1251},
+                                                    {"ansi_1250", 1250},
                                                     {"utf-7", 65000},
                                                     {"ISO-2022-JP", 50220},
                                                     {"88599x", 0},
@@ -368,6 +395,30 @@ TEST(TableWriters, TextFieldsAtWordEdges) {
       }
       EXPECT_TRUE(w.finish());
       EXPECT_EQ(sink.text, expected) << cp << " " << static_cast<int>(format);
+    }
+  }
+}
+
+// Each column's texts that held bytes the code page lacks are counted, on
+// the CSV fast path as on the others.
+TEST(TableWriters, UndecodedTextsCountedPerColumn) {
+  const Field a{"A", 'C', 4, 0, 1};
+  const Field b{"B", 'C', 4, 0, 5};
+  const std::vector<Column> columns = {{"A", &a, false, {}}, {"B", &b, false, {}}};
+  const std::string records[] = {" ab\x81 caf\xE9", " \x90\x9D  abcd", " abcd \x81  "};
+  for (const char* cp : {"1252", "932"}) {
+    const auto d = TextDecoder::open(cp);
+    ASSERT_TRUE(d.has_value());
+    for (const Format format : {Format::Csv, Format::JsonLines}) {
+      StringSink sink;
+      RecordWriter w(format, sink, *d, {"A", "B"});
+      for (const std::string& r : records) {
+        w.record(columns, 1, {reinterpret_cast<const uint8_t*>(r.data()), r.size()});
+      }
+      EXPECT_TRUE(w.finish());
+      const std::vector<uint64_t> expected =
+          std::string_view(cp) == "1252" ? std::vector<uint64_t>{2, 1} : std::vector<uint64_t>{1, 2};
+      EXPECT_EQ(w.undecoded(), expected) << cp << " " << static_cast<int>(format) << sink.text;
     }
   }
 }

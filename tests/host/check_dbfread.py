@@ -101,6 +101,7 @@ def encodings(path):
         if cpg.lower().endswith(".cpg"):
             with open(cpg, encoding="ascii", errors="replace") as f:
                 name = f.read().strip().lower()
+            name = name.removeprefix("ansi").lstrip(" _")  # ANSI 1252
             if name.startswith("8859"):  # 88591: ISO 8859-1
                 return ["iso8859_" + name[4:].lstrip("-_")]
             return ["cp" + name if name.isdigit() else name]

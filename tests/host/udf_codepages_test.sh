@@ -51,10 +51,21 @@ expect 0 'Record 6 of 7\n  NAME  C  16  "日本"  1B2442467C4B5C1B28422020202020
 expect 0 'Record 7 of 7\n  NAME  C  16  "Hi 日本語"  4869202B5A65566E4C4971652D202020\n' \
   dump "$fx/encodings.dbf" --encoding UTF-7 --record 7 --fields NAME --full
 
+# Bytes that do not decode are U+FFFD, never an empty value, and a warning
+# names each field that held them.
+r=$'\xef\xbf\xbd'
+expect 0 "CITY,COUNTRY\r\nC${r}rdoba,Argentina\r\nAsunci${r}n,Paraguay\r\nBogot${r},Colombia\r\nReykjav${r}k,${r}sland\r\nYaound${r},Cameroun\r\n" \
+  export "$fx/capitals_850.dbf" --encoding UTF-8
+printf 'udf: warning: %s: %s\n' "$fx/capitals_850.dbf" \
+  "5 values of CITY held bytes the code page lacks: written as U+FFFD" "$fx/capitals_850.dbf" \
+  "1 value of COUNTRY held bytes the code page lacks: written as U+FFFD" >"$tmp/want"
+cmp -s "$tmp/err" "$tmp/want" || bad "stderr: $(cat "$tmp/err")"
+
 # --- .cpg files beside the table, --encoding over them ----------------------
 towns='TOWN\r\nSão Brás do Suaçuí\r\nConceição do Pará\r\nItaú de Minas\r\n'
 n=0
-for c in "t.cpg:1252" "t.CPG:88591\r\n" "t.Cpg:ISO-8859-1 \n" "t.cpg:windows-1252\r\n" "t.CPG:CP1252\n\n"; do
+for c in "t.cpg:1252" "t.CPG:88591\r\n" "t.Cpg:ISO-8859-1 \n" "t.cpg:windows-1252\r\n" "t.CPG:CP1252\n\n" \
+  "t.cpg:ANSI 1252\r\n"; do
   n=$((n + 1))
   mkdir "$tmp/cpg$n"
   cp "$fx/towns_1252.dbf" "$tmp/cpg$n/t.dbf"
@@ -62,7 +73,7 @@ for c in "t.cpg:1252" "t.CPG:88591\r\n" "t.Cpg:ISO-8859-1 \n" "t.cpg:windows-125
   printf "${c#*:}" >"$tmp/cpg$n/${c%%:*}"
   expect 0 "$towns" export "$tmp/cpg$n/t.dbf" --fields TOWN
   run struct "$tmp/cpg$n/t.dbf"
-  has "Text read as  $(printf "${c#*:}" | tr -d ' \r\n'), from ${c%%:*}"
+  has "Text read as  $(printf "${c#*:}" | tr -d '\r\n' | sed 's/ *$//'), from ${c%%:*}"
 done
 # A .cpg that names a code page the text is not in is still obeyed.
 mkdir "$tmp/cyr"
