@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dbf/codepage.hpp"
-#include "dbf/values.hpp"
 #include "dbf/formats.hpp"
+#include "dbf/values.hpp"
 #include "fuzz/check.hpp"
 
 namespace {

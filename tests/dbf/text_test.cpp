@@ -115,11 +115,16 @@ TEST(TableCodePages, CountsWhatDidNotDecode) {
     std::size_t replaced;
   };
   const Case cases[] = {
-      {"1252", "a\x81z\x8F\x90\x9D", 4}, {"1252", "caf\xE9", 0},
-      {"10006", "\xB0\xF5", 0},          {"1255", "\xF9\xEC\xFF", 1},
-      {"932", "a\x83", 1},                {"932", "\x83\x65", 0},
-      {"ISO-2022-JP", "\x1B(B", 1},       {"UTF-8", "\xEF\xBF\xBD", 0},
-      {"UTF-8", "\xFC\xBC\xBC", 3},       {"UTF-8", "R\xC3", 1},
+      {"1252", "a\x81z\x8F\x90\x9D", 4},
+      {"1252", "caf\xE9", 0},
+      {"10006", "\xB0\xF5", 0},
+      {"1255", "\xF9\xEC\xFF", 1},
+      {"932", "a\x83", 1},
+      {"932", "\x83\x65", 0},
+      {"ISO-2022-JP", "\x1B(B", 1},
+      {"UTF-8", "\xEF\xBF\xBD", 0},
+      {"UTF-8", "\xFC\xBC\xBC", 3},
+      {"UTF-8", "R\xC3", 1},
   };
   for (const Case& c : cases) {
     const auto d = TextDecoder::open(c.code_page);
@@ -416,8 +421,9 @@ TEST(TableWriters, UndecodedTextsCountedPerColumn) {
         w.record(columns, 1, {reinterpret_cast<const uint8_t*>(r.data()), r.size()});
       }
       EXPECT_TRUE(w.finish());
-      const std::vector<uint64_t> expected =
-          std::string_view(cp) == "1252" ? std::vector<uint64_t>{2, 1} : std::vector<uint64_t>{1, 2};
+      const std::vector<uint64_t> expected = std::string_view(cp) == "1252"
+                                                 ? std::vector<uint64_t>{2, 1}
+                                                 : std::vector<uint64_t>{1, 2};
       EXPECT_EQ(w.undecoded(), expected) << cp << " " << static_cast<int>(format) << sink.text;
     }
   }
