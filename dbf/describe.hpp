@@ -18,8 +18,10 @@ struct TableFacts {
   bool ansi = false;     // the runtime's reading of the language driver
   uint32_t deleted = 0;  // among the whole records
   std::vector<std::string> memo_files;
-  Mended mended;       // how the header was read against the file
-  int last_byte = -1;  // the file's, or -1
+  Mended mended;                 // how the header was read against the file
+  int last_byte = -1;            // the file's, or -1
+  CodePageChoice code_page;      // what the text is read in, and why
+  bool code_page_known = false;  // to this system's converter
 };
 
 // The facts as one JSON object; field names are decoded through `names`

@@ -149,7 +149,8 @@ RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder
       sink_(sink),
       decoder_(decoder),
       names_(std::move(names)),
-      invalid_(names_.size(), 0) {
+      invalid_(names_.size(), 0),
+      undecoded_(names_.size(), 0) {
   // Room for a full block and a record past it, made once: growing by
   // doubling would touch (and fault in) twice the memory.
   buf_.room(flush_bytes_ + (std::size_t{1} << 16));
@@ -163,7 +164,8 @@ RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder
       unit |= uint32_t{static_cast<uint8_t>(decoder_.mapped(c)[k])} << (8 * k);
     }
     const bool special = format_ == Format::Csv ? csv_special(c) : json_special(c);
-    units_[c] = special ? 0 : unit;
+    // A byte the code page lacks goes the slow way, where it is counted.
+    units_[c] = special || decoder_.lacks(c) ? 0 : unit;
   }
   if (format_ == Format::Csv) {
     std::string head;
@@ -230,7 +232,7 @@ void RecordWriter::csv_record(const std::vector<Column>& columns, uint32_t recno
         continue;
       }
       buf_.keep(p);
-      escaped_text(t);
+      escaped_text(t, column - 1);
     } else {
       buf_.keep(p);
       column_ = column++;
@@ -349,12 +351,12 @@ void RecordWriter::text(std::string_view bytes) {
       return;
     }
   }
-  escaped_text(bytes);
+  escaped_text(bytes, column_ - 1);
 }
 
-void RecordWriter::escaped_text(std::string_view bytes) {
+void RecordWriter::escaped_text(std::string_view bytes, std::size_t column) {
   decoded_.clear();
-  decoder_.append(bytes, decoded_);
+  if (decoder_.append(bytes, decoded_) > 0) ++undecoded_[column];
   escaped_.clear();
   if (format_ == Format::Csv) {
     append_csv_field(decoded_, escaped_);

@@ -98,10 +98,13 @@ class RecordWriter {
   // Per column, how many of its values were missing for bytes that were
   // not blank (Value::invalid).
   [[nodiscard]] const std::vector<uint64_t>& invalid() const { return invalid_; }
+  // Per column, how many of its texts held bytes the code page lacks
+  // (written as U+FFFD).
+  [[nodiscard]] const std::vector<uint64_t>& undecoded() const { return undecoded_; }
 
  private:
   void text(std::string_view bytes);
-  void escaped_text(std::string_view bytes);
+  void escaped_text(std::string_view bytes, std::size_t column);
   void csv_record(const std::vector<Column>& columns, uint32_t recno,
                   std::span<const uint8_t> bytes);
   static bool is_text(const Column& c, std::size_t record_size);
@@ -119,6 +122,7 @@ class RecordWriter {
   std::size_t column_ = 0;
   std::size_t record_start_ = 0;  // where the record's text began
   std::vector<uint64_t> invalid_;
+  std::vector<uint64_t> undecoded_;
   uint64_t records_ = 0;
   std::size_t flush_bytes_ = Block::preferred_bytes();  // text gathered before a write
   TextBuffer buf_;

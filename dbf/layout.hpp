@@ -182,5 +182,8 @@ inline constexpr std::string_view kDbtExtension = ".DBT";  // dBASE
 inline constexpr std::string_view kFptExtension = ".FPT";  // FoxPro
 inline constexpr std::array<std::string_view, 4> kMemoExtensions = {kDbtExtension, kFptExtension,
                                                                     kDbvExtension, ".SMT"};
+// The file beside a table that names its code page, as shapefile writers
+// leave it.
+inline constexpr std::string_view kCpgExtension = ".CPG";
 
 }  // namespace dbf

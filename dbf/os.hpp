@@ -14,6 +14,9 @@
 namespace dbf::os {
 
 // ---- code pages (codepage.cpp) ----
+// What stands for bytes that do not convert: U+FFFD in UTF-8.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
 struct Converter;
 struct ConverterDeleter {
   void operator()(Converter* c) const noexcept;
@@ -23,9 +26,11 @@ using ConverterPtr = std::unique_ptr<Converter, ConverterDeleter>;
 // The system's converter from a code page (by name, or by number when not
 // 0) to UTF-8; null when the system does not know it.
 ConverterPtr open_converter(std::string_view name, uint32_t number);
-// Whether every character of the code page is one byte.
+// Whether every byte alone is one character of the code page, with no
+// state carried to the next (no lead bytes, no shifts).
 bool single_byte(Converter& c);
-// Appends `in` as UTF-8; bytes that do not convert become U+FFFD.
+// Appends `in` as UTF-8, from the code page's initial state to its end;
+// bytes that do not convert become U+FFFD.
 void to_utf8(Converter& c, std::string_view in, std::string& out);
 
 // ---- memory (memory.cpp) ----

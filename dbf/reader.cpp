@@ -51,7 +51,8 @@ Mended mend_header(Source& source, uint64_t file_size, Header& h) {
   return mend_header(h, first, file_size, last);
 }
 
-std::vector<std::string> memo_files_beside(const std::string& table_path) {
+std::vector<std::string> files_beside(const std::string& table_path,
+                                      std::span<const std::string_view> extensions) {
   namespace fs = std::filesystem;
   const auto upper = [](std::string s) {
     for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -66,12 +67,16 @@ std::vector<std::string> memo_files_beside(const std::string& table_path) {
     const fs::path& p = entry.path();
     const std::string ext = upper(p.extension().string());
     if (upper(p.stem().string()) == stem &&
-        std::find(kMemoExtensions.begin(), kMemoExtensions.end(), ext) != kMemoExtensions.end()) {
+        std::find(extensions.begin(), extensions.end(), ext) != extensions.end()) {
       out.push_back(p.filename().string());
     }
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+std::vector<std::string> memo_files_beside(const std::string& table_path) {
+  return files_beside(table_path, kMemoExtensions);
 }
 
 RecordReader::RecordReader(Source& source, const Header& header, uint32_t whole_records,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/block.hpp"
@@ -58,6 +59,10 @@ std::string read_header(Source& source, uint64_t file_size, Header& out);
 // byte. A read that fails leaves the header as it was.
 Mended mend_header(Source& source, uint64_t file_size, Header& h);
 
+// The files beside a table with its name and one of `extensions` (upper
+// case, with the dot), in any case; sorted.
+std::vector<std::string> files_beside(const std::string& table_path,
+                                      std::span<const std::string_view> extensions);
 // The memo files beside a table (kMemoExtensions, in any case), sorted.
 std::vector<std::string> memo_files_beside(const std::string& table_path);
 

@@ -70,3 +70,9 @@ for pick, memo in ((0, "memo_db3.dbt"), (1, "memo_db4.dbt"), (2, "memo_fp.fpt"),
     for block in (1, 2, 3):
         field = struct.pack("<I", block) + b"\0" * 6 if pick & 0x80 else b"%10d" % block
         put("memo_file", bytes([pick]) + field + body)
+# dbf_codepages: each code page's texts and a field type, as the target's
+# first two bytes pick them.
+for p in sorted(glob.glob(os.path.join(FIX, "codepages", "*.dbf"))):
+    for v in {v for v in fields_of(open(p, "rb").read()) if v.strip()}:
+        for pick in range(35):
+            put("dbf_codepages", bytes([pick, 0]) + v)

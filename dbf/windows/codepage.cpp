@@ -16,20 +16,13 @@ struct Converter {
 
 void ConverterDeleter::operator()(Converter* c) const noexcept { delete c; }
 
-ConverterPtr open_converter(std::string_view /*name*/, uint32_t number) {
-  CPINFO info;
-  if (number == 0 || GetCPInfo(number, &info) == 0) return nullptr;
-  return ConverterPtr(new Converter{number});
-}
-
-bool single_byte(Converter& c) {
-  CPINFO info;
-  return GetCPInfo(c.code_page, &info) != 0 && info.MaxCharSize == 1;
-}
-
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+// ISO-2022 and UTF-7: what a byte means hangs on the shifts before it.
+bool stateful(UINT code_page) {
+  return (code_page >= 50220 && code_page <= 50229) || (code_page >= 57002 && code_page <= 57011) ||
+         code_page == 65000;
+}
 
 // The Windows code pages (874, 1250-1258) leave some bytes of 0x80-0x9F
 // undefined; MultiByteToWideChar passes them through as the C1 control of
@@ -45,13 +38,21 @@ bool has_c1_control(const std::vector<wchar_t>& w) {
   return false;
 }
 
+// The stateful code pages (ISO-2022, UTF-7) and Symbol take no flags at
+// all: MultiByteToWideChar refuses MB_ERR_INVALID_CHARS for them, and puts
+// U+FFFD for what they lack itself.
+DWORD flags_for(UINT code_page) {
+  return stateful(code_page) || code_page == 42 ? 0 : MB_ERR_INVALID_CHARS;
+}
+
 // Converts the whole of `in`, refusing what the code page lacks; false then.
 bool convert(UINT code_page, std::string_view in, std::string& out) {
   const int n = static_cast<int>(in.size());
-  const int wide = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), n, nullptr, 0);
+  const DWORD flags = flags_for(code_page);
+  const int wide = MultiByteToWideChar(code_page, flags, in.data(), n, nullptr, 0);
   if (wide <= 0) return false;
   std::vector<wchar_t> w(static_cast<std::size_t>(wide));
-  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), n, w.data(), wide);
+  MultiByteToWideChar(code_page, flags, in.data(), n, w.data(), wide);
   if (passes_undefined_through(code_page) && has_c1_control(w)) return false;
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
   const std::size_t at = out.size();
@@ -61,6 +62,16 @@ bool convert(UINT code_page, std::string_view in, std::string& out) {
 }
 
 }  // namespace
+
+ConverterPtr open_converter(std::string_view /*name*/, uint32_t number) {
+  if (number == 0 || IsValidCodePage(number) == 0) return nullptr;
+  return ConverterPtr(new Converter{number});
+}
+
+bool single_byte(Converter& c) {
+  CPINFO info;
+  return !stateful(c.code_page) && GetCPInfo(c.code_page, &info) != 0 && info.MaxCharSize == 1;
+}
 
 void to_utf8(Converter& c, std::string_view in, std::string& out) {
   if (in.empty() || convert(c.code_page, in, out)) return;

@@ -143,19 +143,30 @@ int selection_of(const SelectionArgs& args, uint32_t whole, std::string_view tab
   return kGoOn;
 }
 
-void add_text_options(CLI::App& app, TextArgs& text) {
-  app.add_option("--encoding", text.encoding, "the code page of the text (e.g. 1252, cp850)")
+void add_encoding_option(CLI::App& app, std::string& encoding) {
+  app.add_option("--encoding", encoding, "the code page of the text (e.g. 1252, cp850)")
       ->type_name("NAME");
+}
+
+void add_text_options(CLI::App& app, TextArgs& text) {
+  add_encoding_option(app, text.encoding);
   app.add_flag("--raw", text.raw, "text as its bytes, not decoded");
 }
 
-std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const TextArgs& text,
+dbf::CodePageChoice code_page_choice(const Job& job, const std::string& encoding) {
+  const StreamTable& t = job.stream;
+  RuntimeSource source(t.handle);
+  return dbf::choose_code_page(encoding, os_path(job.table), t.header, source, t.whole_records);
+}
+
+std::optional<dbf::TextDecoder> text_decoder(const Job& job, const TextArgs& text,
                                              std::string& why) {
   if (text.raw) return dbf::TextDecoder::raw();
-  const std::string name = dbf::table_code_page(h.language_driver, text.encoding);
-  auto d = dbf::TextDecoder::open(name);
+  const dbf::CodePageChoice c = code_page_choice(job, text.encoding);
+  auto d = dbf::TextDecoder::open(c.name);
   if (!d) {
-    why = "the code page " + name + " is unknown to this system's converter" +
+    why = "the code page " + c.name + " (from " + dbf::chosen_by(c) +
+          ") is unknown to this system's converter" +
           " (name another with --encoding, or keep the bytes with --raw)";
   }
   return d;

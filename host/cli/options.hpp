@@ -55,15 +55,20 @@ void add_selection_options(CLI::App& app, SelectionArgs& s, bool with_recno = tr
 int selection_of(const SelectionArgs& args, uint32_t whole, std::string_view table,
                  std::string_view command, dbf::Selection& out);
 
+// --encoding NAME: the code page of the table's text.
+void add_encoding_option(CLI::App& app, std::string& encoding);
 // --encoding NAME and --raw: how the table's text is read.
 struct TextArgs {
   std::string encoding;
   bool raw = false;
 };
 void add_text_options(CLI::App& app, TextArgs& text);
-// The decoder for the table's text, by --encoding, --raw or the table's
-// language driver; nullopt with `why` when the code page is unknown here.
-std::optional<dbf::TextDecoder> text_decoder(const dbf::Header& h, const TextArgs& text,
+// The code page of the table's text: --encoding, else a .cpg file beside
+// it, its language driver, or a sample of its records.
+dbf::CodePageChoice code_page_choice(const Job& job, const std::string& encoding);
+// The decoder for the table's text, in that code page or --raw; nullopt
+// with `why` when the code page is unknown here.
+std::optional<dbf::TextDecoder> text_decoder(const Job& job, const TextArgs& text,
                                              std::string& why);
 
 }  // namespace udf::host

@@ -60,7 +60,7 @@ int check(Job& job, Args& a) {
     if (dbf::memo::is_memo_field(*f)) a.memos[f] = a.memo_files->column(*f);
   }
   std::string why;
-  a.decoder = text_decoder(t.header, a.text, why);
+  a.decoder = text_decoder(job, a.text, why);
   if (!a.decoder) return bad_input(job.table, why);
   if (a.all) return selection_of(a.selection, t.whole_records, job.table, "dump", a.records);
   uint32_t r = 0;

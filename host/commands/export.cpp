@@ -26,12 +26,15 @@ false, I and + as integers, B and O as doubles, Y as currency with four
 decimals, T and @ as date and time, M as the memo text from the .dbt or .fpt
 file beside the table (G, P and FoxPro's binary memos as hex), any other type
 as hex; a memo that cannot be read is empty, with a warning. Text is decoded to
-UTF-8 from the code page the table's language-driver byte names (437 when it
-names none); --encoding names another, --raw keeps the bytes (CSV only, as
-JSON holds text alone). Fields named by --dates (three bytes wide) are written
-as the text UnPack3Bytes2Date gives for them, fields named by --memo (six bytes
-or more: a DBV pointer) as the memo text ReadDBVFromPointer2Memo reads from the
-DBV file; a field that is neither, or named by both, is refused.
+UTF-8 from the code page --encoding names, else a .cpg file beside the table,
+else its language-driver byte; a table that names none is read as a sample of
+its text reads best (UTF-8, 850 or 1252; udf struct says which and why).
+Bytes the code page lacks are written as U+FFFD, and a warning says how many
+values of which field held them. --raw keeps the bytes (CSV only, as JSON holds
+text alone). Fields named by --dates (three bytes wide) are written as the text
+UnPack3Bytes2Date gives for them, fields named by --memo (six bytes or more: a
+DBV pointer) as the memo text ReadDBVFromPointer2Memo reads from the DBV file;
+a field that is neither, or named by both, is refused.
 
 CSV follows RFC 4180: a header row, CR LF, quotes only where needed, an empty
 field for no value. JSON Lines: one object per line. JSON: one array. Deleted
@@ -241,9 +244,20 @@ int check(Job& job, Args& a) {
     return usage_error("--raw keeps the bytes, --encoding decodes them: give one", "export");
   }
   std::string why;
-  a.decoder = text_decoder(job.stream.header, a.text, why);
+  a.decoder = text_decoder(job, a.text, why);
   if (!a.decoder) return bad_input(job.table, why);
   return plan_columns(job, a);
+}
+
+// A warning for each column whose count is not 0: "N values of NAME WHAT".
+void warn_counts(const Job& job, const std::vector<std::string>& names,
+                 const std::vector<uint64_t>& counts, std::string_view what) {
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (const uint64_t n = counts[i]; n > 0) {
+      error_line("udf: warning: " + job.table + ": " + std::to_string(n) + " value" +
+                 (n == 1 ? "" : "s") + " of " + names[i] + std::string(what));
+    }
+  }
 }
 
 int run(const Job& job, const Args& a) {
@@ -259,13 +273,9 @@ int run(const Job& job, const Args& a) {
   a.plan.memo_files->report();
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(out.name(), out.why());
-  for (std::size_t i = 0; i < writer.invalid().size(); ++i) {
-    if (const uint64_t n = writer.invalid()[i]; n > 0) {
-      error_line("udf: warning: " + job.table + ": " + std::to_string(n) + " value" +
-                 (n == 1 ? "" : "s") + " of " + a.plan.names[i] +
-                 " were not dates: written as missing");
-    }
-  }
+  warn_counts(job, a.plan.names, writer.invalid(), " were not dates: written as missing");
+  warn_counts(job, a.plan.names, writer.undecoded(),
+              " held bytes the code page lacks: written as U+FFFD");
   return kExitOk;
 }
 

@@ -13,21 +13,25 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Shows the version byte and the dialect it stands for, the date of the last
-update, the language-driver byte and its code page, the ANSI flag, the record
-count and how many records are deleted, header and record size, the file size
-against the size the header implies (for a file that ends inside a record: how
-many whole records it holds), the memo files beside the table, and each
-field's name, type, width, decimals and offset in the record (byte 0 is the
-deletion flag). --json gives the same as one JSON object. A table named by a DOS path needs its drive mapped.
+update, the language-driver byte and its code page, the code page the text is
+read in and what chose it (--encoding, a .cpg file beside the table, the
+language driver, or a sample of the first records, with the counts it went
+by), the ANSI flag, the record count and how many records are deleted, header
+and record size, the file size against the size the header implies (for a file
+that ends inside a record: how many whole records it holds), the memo files
+beside the table, and each field's name, type, width, decimals and offset in
+the record (byte 0 is the deletion flag). --json gives the same as one JSON
+object. A table named by a DOS path needs its drive mapped.
 
 Examples:
   udf struct tests/fixtures/host_dates.dbf
   udf struct --json tests/fixtures/table_vfp.dbf
   udf struct --drive C=tests/fixtures 'C:\HOST_DATES.DBF')";
 
-// Prints the table's dialect, last update, code page, record counts, sizes,
-// memo files and fields, as text or as one JSON object.
-int show_structure(const Job& job, bool json) {
+// Prints the table's dialect, last update, code page (`encoding` when not
+// empty) and what chose it, record counts, sizes, memo files and fields, as
+// text or as one JSON object.
+int show_structure(const Job& job, bool json, const std::string& encoding) {
   const StreamTable& t = job.stream;
   dbf::TableFacts f;
   f.path = job.table;
@@ -42,10 +46,12 @@ int show_structure(const Job& job, bool json) {
                            [&f](uint32_t, auto) { return ++f.deleted > 0; });
   if (!read) return read_failed(job.table);
   f.memo_files = dbf::memo_files_beside(os_path(job.table));
+  f.code_page = code_page_choice(job, encoding);
+  auto names = dbf::TextDecoder::open(f.code_page.name);
+  f.code_page_known = names.has_value();
+  if (!names) names = dbf::TextDecoder::raw();
   std::string text;
   if (json) {
-    auto names = dbf::TextDecoder::open(dbf::table_code_page(t.header.language_driver, {}));
-    if (!names) names = dbf::TextDecoder::raw();
     text = dbf::describe_json(f, *names);
   } else {
     text = describe_text(f);
@@ -58,8 +64,10 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   add_table_operand(app, common);
   auto json = std::make_shared<bool>(false);
   app.add_flag("--json", *json, "one JSON object, for scripts");
+  auto encoding = std::make_shared<std::string>();
+  add_encoding_option(app, *encoding);
   add_drive_option(app, common);
-  return {.run = [json](Job& job) { return show_structure(job, *json); }};
+  return {.run = [json, encoding](Job& job) { return show_structure(job, *json, *encoding); }};
 }
 
 }  // namespace

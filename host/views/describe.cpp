@@ -17,10 +17,26 @@ std::string hex2(uint8_t b) {
 
 std::string code_page_text(uint8_t driver) {
   const dbf::Driver d = dbf::language_driver(driver);
-  if (d.code_page == 0) {
-    return hex2(driver) + "  none named; text read as " + std::to_string(dbf::kDefaultCodePage);
-  }
+  if (d.code_page == 0) return hex2(driver) + "  none named";
   return hex2(driver) + "  " + std::to_string(d.code_page) + " (" + std::string(d.name) + ")";
+}
+
+// What a sample's counts say: how clearly it chose.
+std::string sample_text(const dbf::SampleVerdict& v) {
+  const auto n = [](uint64_t k) { return std::to_string(k); };
+  if (v.past_ascii == 0) return ": no byte past ASCII to judge by";
+  if (v.utf8) return ": valid UTF-8, " + n(v.utf8_chars) + " characters past ASCII";
+  return ": not UTF-8; of " + n(v.past_ascii) + " bytes past ASCII, " + n(v.fits_850) +
+         " read as letters that fit their words in 850, " + n(v.fits_1252) + " in 1252";
+}
+
+// The code page the text is read in, and what chose it.
+std::string read_as_text(const dbf::TableFacts& f) {
+  const dbf::CodePageChoice& c = f.code_page;
+  std::string out = c.name + ", from " + dbf::chosen_by(c);
+  if (c.from == dbf::CodePageFrom::Sample) out += sample_text(c.sample);
+  if (!f.code_page_known) out += "; unknown to this system's converter";
+  return out;
 }
 
 void line(std::string& out, const char* label, const std::string& value) {
@@ -68,6 +84,7 @@ std::string describe_text(const dbf::TableFacts& f) {
   line(out, "Version", hex2(h.version) + "  " + std::string(dbf::dialect_name(h)));
   line(out, "Last update", dbf::last_update(h));
   line(out, "Code page", code_page_text(h.language_driver));
+  line(out, "Text read as", read_as_text(f));
   line(out, "ANSI", f.ansi ? ".T." : ".F.");
   const std::string counted = f.mended.counted ? "0 in the header; the file holds " : "";
   line(out, "Records",

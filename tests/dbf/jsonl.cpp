@@ -1,9 +1,9 @@
 // The DBF library alone, for checks against other readers:
 //   table_jsonl TABLE skip|only|all
 // writes the selected records as JSON Lines, each field by its type, text
-// decoded from the table's code page, memo fields read from the memo file
-// beside it. Exit status 1 when the file is no
-// table or a read fails.
+// decoded from the table's code page as udf chooses it, memo fields read
+// from the memo file beside it. Exit status 1 when the file is no table or
+// a read fails.
 #include <cstdio>
 #include <string>
 
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
     return 1;
   }
-  const auto decoder = TextDecoder::open(table_code_page(h.language_driver, {}));
+  const uint32_t whole = extent(h, static_cast<uint64_t>(size)).whole_records;
+  const auto decoder = TextDecoder::open(choose_code_page({}, argv[1], h, src, whole).name);
   if (!decoder) return 1;
   StdoutSink sink;
   std::vector<Column> columns = field_columns(h, *decoder);
@@ -53,7 +54,6 @@ int main(int argc, char** argv) {
   names.reserve(columns.size());
   for (const Column& c : columns) names.push_back(c.name);
   RecordWriter named(Format::JsonLines, sink, *decoder, names);
-  const ExportResult r = export_records(
-      src, h, extent(h, static_cast<uint64_t>(size)).whole_records, sel, columns, named);
+  const ExportResult r = export_records(src, h, whole, sel, columns, named);
   return r.read_ok && r.write_ok && std::fflush(stdout) == 0 ? 0 : 1;
 }

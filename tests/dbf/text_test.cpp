@@ -1,7 +1,9 @@
-// Code pages through the system's converter, and the writers' text.
+// Code pages through the system's converter (stateful ones too), and the
+// writers' text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 namespace {
 
 using namespace dbf;
+using namespace std::string_view_literals;
 
 std::string decoded(const TextDecoder& d, std::string_view bytes) {
   std::string out;
@@ -18,13 +21,32 @@ std::string decoded(const TextDecoder& d, std::string_view bytes) {
   return out;
 }
 
+// n times U+FFFD.
+std::string replacements(int n) {
+  std::string out;
+  while (n-- > 0) out += "\xEF\xBF\xBD";
+  return out;
+}
+
+struct Decoded {
+  const char* code_page;
+  std::string bytes;
+  std::string utf8;
+};
+
+// Each case decoded twice, so that state left over from one text shows.
+void expect_decoded(std::span<const Decoded> cases) {
+  for (const Decoded& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    const auto d = TextDecoder::open(c.code_page);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
+    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
+  }
+}
+
 TEST(TableCodePages, DecodeThroughTheSystemConverter) {
-  struct Case {
-    const char* code_page;
-    std::string bytes;
-    std::string utf8;
-  };
-  const Case cases[] = {
+  const Decoded cases[] = {
       {"437", "caf\x82 \xE1", "café ß"},
       {"cp850", "M\x81ller \x92r\x9Bsk", "Müller Ærøsk"},
       {"852", "\xA5\xE4", "ąń"},
@@ -44,14 +66,84 @@ TEST(TableCodePages, DecodeThroughTheSystemConverter) {
       {"932", "\x83\x65\x83\x58\x83\x67", "テスト"},  // two bytes a character
       {"932", "a\x83", "a\xEF\xBF\xBD"},              // cut inside one
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code_page);
-    const auto d = TextDecoder::open(c.code_page);
-    ASSERT_TRUE(d.has_value());
-    EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
-  }
+  expect_decoded(cases);
   EXPECT_FALSE(TextDecoder::open("no-such-code-page").has_value());
   EXPECT_EQ(decoded(TextDecoder::raw(), "\x82\xFF"), "\x82\xFF");
+}
+
+// Letters glibc holds back for a combining mark, shifts, a code page glibc
+// lacks, UTF-8 checked; text from no text at all is U+FFFD, never empty.
+TEST(TableCodePages, HeldBackShiftedAndBuiltIn) {
+  const Decoded cases[] = {
+      {"1255", "\xF9\xEC\xE5\xED", "שלום"},
+      // Points as stored, each after its letter: qamats, shin dot, holam.
+      {"1255", "\xF9\xC8\xD1\xEC\xE5\xC9\xED",
+       "ש\u05B8\u05C1ל"
+       "ו\u05B9ם"},
+      {"1258", "NAME", "NAME"},
+      {"1258", "Vi\xEA\xF2t Nam", "Vi\u00EA\u0323t Nam"},  // a combining dot stays one
+      {"TCVN", "NAME", "NAME"},
+      {"TCVN", "Vi\xD6t", "Việt"},
+      {"ISO-2022-JP", "\x1B$BF|K\\\x1B(B", "日本"},
+      {"ISO-2022-JP", "a\x1B$B0!\x1B(Bb", "a亜b"},
+      {"ISO-2022-JP", "\x1B(B", "\xEF\xBF\xBD"},
+      {"UTF-7", "Hi +ZeVnLIqe-", "Hi 日本語"},
+      {"UTF-7", "+", "\xEF\xBF\xBD"},
+      {"10006", "\xB0\xF5\xDC\xEE\xE1", "Αθήνα"},  // Mac Greek, which glibc lacks
+      {"mac_greek", "\xA3\xE5\xF3\xF3\xE1\xEC\xEF\xEE\xDD\xEB\xE8", "Θεσσαλονίκη"},
+      {"UTF-8", "Entre R\xC3\xADos", "Entre Ríos"},
+      {"UTF-8", "R\xC3", "R\xEF\xBF\xBD"},
+      // One U+FFFD for each most of a character, as Python counts them; no
+      // five- or six-byte forms, surrogates or code points past U+10FFFF.
+      {"UTF-8",
+       "\xE2\x82"
+       "a\xF0\x9F\x98",
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"},
+      {"UTF-8", "\xFC\xBC\xBC\xBC\xBC\xBC", replacements(6)},
+      {"UTF-8", "\xF4\x90\x80\x80\xED\xA0\x80\xC0\xAF", replacements(9)},
+  };
+  expect_decoded(cases);
+}
+
+// What did not decode is counted, whichever way the text went; a U+FFFD the
+// text itself holds is no fault of the code page.
+TEST(TableCodePages, CountsWhatDidNotDecode) {
+  struct Case {
+    const char* code_page;
+    std::string_view bytes;
+    std::size_t replaced;
+  };
+  const Case cases[] = {
+      {"1252", "a\x81z\x8F\x90\x9D", 4},
+      {"1252", "caf\xE9", 0},
+      {"10006", "\xB0\xF5", 0},
+      {"1255", "\xF9\xEC\xFF", 1},
+      {"932", "a\x83", 1},
+      {"932", "\x83\x65", 0},
+      {"ISO-2022-JP", "\x1B(B", 1},
+      {"UTF-8", "\xEF\xBF\xBD", 0},
+      {"UTF-8", "\xFC\xBC\xBC", 3},
+      {"UTF-8", "R\xC3", 1},
+  };
+  for (const Case& c : cases) {
+    const auto d = TextDecoder::open(c.code_page);
+    ASSERT_TRUE(d.has_value()) << c.code_page;
+    std::string out;
+    EXPECT_EQ(d->append(c.bytes, out), c.replaced) << c.code_page << " " << out;
+  }
+  std::string out;
+  EXPECT_EQ(TextDecoder::raw().append("\x81\xFF", out), 0U);
+}
+
+// The writers' byte-by-byte map only where each byte is a character alone.
+TEST(TableCodePages, ByteByByteOnlyWithoutState) {
+  const std::pair<const char*, bool> by_byte[] = {
+      {"1255", true},   {"1258", true},    {"10006", true}, {"ISO-2022-JP", false},
+      {"UTF-7", false}, {"UTF-16", false}, {"UTF-8", false}};
+  for (const auto& [code_page, expected] : by_byte) {
+    EXPECT_EQ(TextDecoder::open(code_page)->byte_by_byte(), expected) << code_page;
+  }
 }
 
 TEST(TableCodePages, NamesAndDrivers) {
@@ -64,6 +156,18 @@ TEST(TableCodePages, NamesAndDrivers) {
                                                     {"ISO-8859-2", 28592},
                                                     {"latin1", 28591},
                                                     {"utf-8", 65001},
+                                                    // as .cpg files spell them
+                                                    {"UTF8", 65001},
+                                                    {"88591", 28591},
+                                                    {"ISO8859_15", 28605},
+                                                    {"8859-2", 28592},
+                                                    {"windows-1252", 1252},
+                                                    {"ANSI 1251", 1251},
+                                                    {"ansi_1250", 1250},
+                                                    {"utf-7", 65000},
+                                                    {"ISO-2022-JP", 50220},
+                                                    {"88599x", 0},
+                                                    {"iso-8859-17", 0},
                                                     {"nonsense", 0},
                                                     {"cp", 0},
                                                     {"iso-8859-99", 0}};
@@ -75,6 +179,31 @@ TEST(TableCodePages, NamesAndDrivers) {
   for (const auto& [byte, cp] : drivers)
     EXPECT_EQ(language_driver(byte).code_page, cp) << int{byte};
   EXPECT_EQ(language_driver(0x57).name, "ANSI");
+}
+
+// A byte-order mark of one text does not turn how the next one reads.
+TEST(CodePageConverter, EachTextFromTheInitialState) {
+  struct Case {
+    const char* code_page;
+    std::string_view marked;   // "של" after the mark of one byte order
+    std::string_view swapped;  // after the other's
+    std::string_view plain;    // no mark
+  };
+  const Case cases[] = {
+      {"UTF-16", "\xFF\xFE\xE9\x05\xDC\x05"sv, "\xFE\xFF\x05\xE9\x05\xDC"sv, "\xE9\x05\xDC\x05"sv},
+      {"UTF-32", "\xFF\xFE\0\0\xE9\x05\0\0\xDC\x05\0\0"sv, "\0\0\xFE\xFF\0\0\x05\xE9\0\0\x05\xDC"sv,
+       "\xE9\x05\0\0\xDC\x05\0\0"sv},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    const auto d = TextDecoder::open(c.code_page);
+    ASSERT_TRUE(d.has_value());
+    const std::string plain = decoded(*d, c.plain);
+    EXPECT_EQ(decoded(*d, c.marked), "של");
+    EXPECT_EQ(decoded(*d, c.swapped), "של");
+    EXPECT_EQ(decoded(*d, c.marked), "של");
+    EXPECT_EQ(decoded(*d, c.plain), plain);
+  }
 }
 
 // Columns: a text, a number, a boolean, a date, a null.
@@ -271,6 +400,31 @@ TEST(TableWriters, TextFieldsAtWordEdges) {
       }
       EXPECT_TRUE(w.finish());
       EXPECT_EQ(sink.text, expected) << cp << " " << static_cast<int>(format);
+    }
+  }
+}
+
+// Each column's texts that held bytes the code page lacks are counted, on
+// the CSV fast path as on the others.
+TEST(TableWriters, UndecodedTextsCountedPerColumn) {
+  const Field a{"A", 'C', 4, 0, 1};
+  const Field b{"B", 'C', 4, 0, 5};
+  const std::vector<Column> columns = {{"A", &a, false, {}}, {"B", &b, false, {}}};
+  const std::string records[] = {" ab\x81 caf\xE9", " \x90\x9D  abcd", " abcd \x81  "};
+  for (const char* cp : {"1252", "932"}) {
+    const auto d = TextDecoder::open(cp);
+    ASSERT_TRUE(d.has_value());
+    for (const Format format : {Format::Csv, Format::JsonLines}) {
+      StringSink sink;
+      RecordWriter w(format, sink, *d, {"A", "B"});
+      for (const std::string& r : records) {
+        w.record(columns, 1, {reinterpret_cast<const uint8_t*>(r.data()), r.size()});
+      }
+      EXPECT_TRUE(w.finish());
+      const std::vector<uint64_t> expected = std::string_view(cp) == "1252"
+                                                 ? std::vector<uint64_t>{2, 1}
+                                                 : std::vector<uint64_t>{1, 2};
+      EXPECT_EQ(w.undecoded(), expected) << cp << " " << static_cast<int>(format) << sink.text;
     }
   }
 }

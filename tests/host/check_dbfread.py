@@ -11,9 +11,15 @@ inside a record is compared over its whole records; bytes a code page
 lacks are U+FFFD on both sides. Memo fields are compared too (binary
 memos as upper-case hex), except in a dBASE IV .dbt: dbfread reads it in
 512-byte blocks whatever its header says, and the length as the text's.
+dbfread knows no .cpg file and reads a table whose language driver names
+no code page as ASCII: such a table is read in what its .cpg names, or
+else in each code page the command may choose for it, and one must agree.
 """
+import contextlib
 import datetime
 import decimal
+import glob
+import io
 import json
 import os
 import struct
@@ -89,7 +95,36 @@ def command_for(command, path, which):
     return [w.replace("{table}", path).replace("{deleted}", which) for w in command]
 
 
-def check(command, path, tmp):
+def encodings(path):
+    """What dbfread reads the table in: its own choice (None), or the candidates."""
+    for cpg in glob.glob(glob.escape(os.path.splitext(path)[0]) + ".*"):
+        if cpg.lower().endswith(".cpg"):
+            with open(cpg, encoding="ascii", errors="replace") as f:
+                name = f.read().strip().lower()
+            name = name.removeprefix("ansi").lstrip(" _")  # ANSI 1252
+            if name.startswith("8859"):  # 88591: ISO 8859-1
+                return ["iso8859_" + name[4:].lstrip("-_")]
+            return ["cp" + name if name.isdigit() else name]
+    with open(path, "rb") as f:
+        head = f.read(32)
+    return [None] if len(head) < 32 or head[29] != 0 else ["utf-8", "cp850", "cp1252", "cp437"]
+
+
+def check_any(command, path, tmp):
+    """check() in each encoding until one agrees; the first one's faults else."""
+    first = None
+    for encoding in encodings(path):
+        said = io.StringIO()
+        with contextlib.redirect_stdout(said):
+            faults = check(command, path, tmp, encoding)
+        if not faults:
+            return 0
+        first = first or (faults, said.getvalue())
+    print(first[1], end="")
+    return first[0]
+
+
+def check(command, path, tmp, encoding=None):
     whole = whole_copy(path, tmp)
     if whole is None:
         refused = subprocess.run(command_for(command, path, "skip"), capture_output=True,
@@ -98,12 +133,13 @@ def check(command, path, tmp):
             print(f"{path}: no table, yet status {refused.returncode}")
             return 1
         return 0
-    table = dbfread.DBF(whole, ignore_missing_memofile=True, char_decode_errors="replace")
+    table = dbfread.DBF(whole, encoding=encoding, ignore_missing_memofile=True,
+                        char_decode_errors="replace")
     dbase4_memos = (table.memofilename or "").lower().endswith(".dbt") and \
         table.dbversion != DBASE3_MEMO
     if dbase4_memos:
-        table = dbfread.DBF(whole, ignore_missing_memofile=True, char_decode_errors="replace",
-                            parserclass=Dbase4MemosLeftOut)
+        table = dbfread.DBF(whole, encoding=encoding, ignore_missing_memofile=True,
+                            char_decode_errors="replace", parserclass=Dbase4MemosLeftOut)
     kinds = {f.name: f.type for f in table.fields}
     faults = 0
     for which, records in (("skip", list(table.records)), ("only", list(table.deleted))):
@@ -138,7 +174,7 @@ def main(argv):
     checked = 0
     with tempfile.TemporaryDirectory() as tmp:
         for path in tables(paths):
-            faults += check(command, path, tmp)
+            faults += check_any(command, path, tmp)
             checked += 1
     print(f"{checked} tables checked against dbfread, {faults} differences")
     return 1 if faults or not checked else 0

@@ -27,6 +27,9 @@ TableFacts facts_of(const std::string& name) {
   f.memo_files = memo_files_beside(kFixtures + "/" + name);
   uint8_t last = 0;
   if (src.read_at(f.file_size - 1, &last, 1) == 1) f.last_byte = last;
+  f.code_page = choose_code_page({}, kFixtures + "/" + name, f.header, src,
+                                 extent(f.header, f.file_size).whole_records);
+  f.code_page_known = TextDecoder::open(f.code_page.name).has_value();
   return f;
 }
 
@@ -37,6 +40,7 @@ TEST(TableDescribe, WhatAMaintainerLooksFor) {
             "Version       0x03  dBASE III, no memo\n"
             "Last update   2024-03-15\n"
             "Code page     0x02  850 (International MS-DOS)\n"
+            "Text read as  850, from the language driver\n"
             "ANSI          .F.\n"
             "Records       4 (1 deleted)\n"
             "Header size   193\n"
@@ -58,7 +62,9 @@ TEST(TableDescribe, WhatAMaintainerLooksFor) {
       {"table_truncated.dbf",
        "File size     373 bytes; the header implies 377: the file holds 3 whole records of 4\n"},
       {"table_nofields.dbf", "Records       3 (0 deleted)\n"},
-      {"table_nofields.dbf", "Code page     0x00  none named; text read as 437\n"},
+      {"table_nofields.dbf",
+       "Code page     0x00  none named\n"
+       "Text read as  437, from a sample of 3 records: no byte past ASCII to judge by\n"},
       {"table_nofields.dbf", "\nNo fields.\n"},
       {"table_db3memo.dbf", "Memo files    table_db3memo.dbt\n"},
       {"table_vfp.dbf", "Version       0x30  Visual FoxPro\n"},
@@ -100,6 +106,7 @@ TEST(TableDescribe, Json) {
   EXPECT_EQ(describe_json(f, *names),
             "{\"table\":\"table_cp1251.dbf\",\"version\":3,\"dialect\":\"dBASE III, no memo\","
             "\"last_update\":\"2024-03-15\",\"language_driver\":201,\"code_page\":1251,"
+            "\"encoding\":\"1251\",\"code_page_known\":true,\"code_page_from\":\"language driver\","
             "\"ansi\":true,\"records\":3,\"whole_records\":3,\"deleted\":1,\"header_size\":129,"
             "\"record_size\":26,\"file_size\":208,\"implied_size\":207,\"memo_files\":[],"
             "\"fields\":[{\"name\":\"NAME\",\"type\":\"C\",\"width\":12,\"decimals\":0,"

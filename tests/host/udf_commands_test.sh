@@ -35,7 +35,7 @@ refuse() {
 }
 
 # --- struct, dump -------------------------------------------------------
-expect 0 "Table         $t\nVersion       0x03  dBASE III, no memo\nLast update   2024-03-15\nCode page     0x01  437 (U.S. MS-DOS)\nANSI          .F.\nRecords       4 (1 deleted)\nHeader size   193\nRecord size   24\nFile size     290 bytes, as the header implies, and an end-of-file byte\nMemo files    host_dates.dbv\n\nField       Type Width Dec Offset\nID          N        3   0      1\nNAME        C        8   0      4\nBORN        C        3   0     12\nDIED        C        3   0     15\nNOTES       C        6   0     18\n" \
+expect 0 "Table         $t\nVersion       0x03  dBASE III, no memo\nLast update   2024-03-15\nCode page     0x01  437 (U.S. MS-DOS)\nText read as  437, from the language driver\nANSI          .F.\nRecords       4 (1 deleted)\nHeader size   193\nRecord size   24\nFile size     290 bytes, as the header implies, and an end-of-file byte\nMemo files    host_dates.dbv\n\nField       Type Width Dec Offset\nID          N        3   0      1\nNAME        C        8   0      4\nBORN        C        3   0     12\nDIED        C        3   0     15\nNOTES       C        6   0     18\n" \
   struct "$t"
 expect 0 'Record 2 of 4\n  ID     N   3  2         202032\n  NAME   C   8  "Bob"     426F622020202020\n  BORN   C   3  "ÇÇÇ"     808080\n  DIED   C   3  ""        202020\n  NOTES  C   6  "\\u001b"  1B0000000000\n' \
   dump "$t" --record 2

@@ -33,9 +33,10 @@ quiet 0 'recno,NAME\r\n2,"Ça, va"\r\n3,"Say ""hi"""\r\n4,Gone\r\n' \
   export "$fx/table_cp850.dbf" --deleted all --from 2 --to 9 --recno --fields NAME
 quiet 0 '{"NAME":"Zoë","QTY":12.50,"RATE":-0.1250,"BORN":"1999-12-31","OK":true,"CNT":-42,"DBL":3.25,"PRICE":1234.5678,"STAMP":"2024-03-15T10:20:30.250"}\n' \
   export "$fx/table_vfp.dbf" --format jsonl --to 1
-# Another code page named (1252 lacks 0x81: U+FFFD on every system), and
-# the bytes kept.
-quiet 0 'NAME\r\nM\357\277\275ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --encoding 1252
+# Another code page named (1252 lacks 0x81: U+FFFD on every system, and a
+# warning), and the bytes kept.
+expect 0 'NAME\r\nM\357\277\275ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --encoding 1252
+grep -qF "1 value of NAME held bytes the code page lacks" "$tmp/err" || bad "stderr: $(cat "$tmp/err")"
 quiet 0 'NAME\r\nM\201ller\r\n' export "$fx/table_cp850.dbf" --fields NAME --to 1 --raw
 run export "$fx/table_cp850.dbf" --encoding no-such-page
 label="export --encoding no-such-page"
