@@ -76,7 +76,7 @@ def with_nulls(table):
     null takes the next bit of the last system field of type 0; a varchar
     would take one before it, but dbfread reads no varchar."""
     hidden = [f.name for f in table.fields if f.type == "0" and f.reserved1 & SYSTEM]
-    if table.dbversion not in VISUAL_FOXPRO or not hidden:
+    if table.header.dbversion not in VISUAL_FOXPRO or not hidden:
         return lambda record: record
     nullable = [f.name for f in table.fields if f.reserved1 & NULLABLE]
 
