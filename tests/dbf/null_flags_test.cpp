@@ -157,12 +157,18 @@ TEST(NullFlags, WritersLeaveOutTheFlagsAndWriteNulls) {
             "{\"A\":null,\"K\":\"k\",\"V\":null,\"Q\":\"0102\",\"N\":null}\n");
 }
 
-TEST(NullFlags, AMemoFlaggedNullIsNotLookedFor) {
+// A field right after the deletion flag.
+Field first_field(char type, uint32_t width, int32_t null_bit = -1) {
   Field f;
-  f.type = 'M';
-  f.width = 4;
+  f.type = type;
+  f.width = width;
   f.offset = 1;
-  f.null_bit = 5 * 8;
+  f.null_bit = null_bit;
+  return f;
+}
+
+TEST(NullFlags, AMemoFlaggedNullIsNotLookedFor) {
+  const Field f = first_field('M', 4, 5 * 8);
   int failures = 0;
   Column::Compute memo =
       memo_column(nullptr, f, [&failures](uint32_t, const Field&, memo::Status) { ++failures; });
@@ -207,10 +213,7 @@ TEST(NullFlags, FixtureOfAnIndependentWriter) {
 }
 
 TEST(DeletionColumn, TrueForADeletedRecordInEachFormat) {
-  Field k;
-  k.type = 'C';
-  k.width = 1;
-  k.offset = 1;
+  const Field k = first_field('C', 1);
   std::vector<Column> columns(2);
   columns[0].name = "_deleted";
   columns[0].deleted = true;
