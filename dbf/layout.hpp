@@ -94,6 +94,7 @@ inline constexpr std::array<Dialect, 17> kDialects{{
     {0xF5, "FoxPro 2, with memo"},
     {0xFB, "FoxBASE, with memo"},
 }};
+// The versions whose descriptors hold field flags (field_flags below).
 constexpr bool is_visual_foxpro(uint8_t version) noexcept {
   return version == 0x30 || version == 0x31 || version == 0x32;
 }

@@ -133,13 +133,18 @@ TEST(NullFlags, ValuesNullOrAsLongAsTheLastByteSays) {
   }
 }
 
+std::vector<std::string> names_of(const std::vector<Column>& columns) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const Column& c : columns) names.push_back(c.name);
+  return names;
+}
+
 std::string written(Format format, const std::vector<Column>& columns,
                     const std::vector<std::string>& records) {
-  std::vector<std::string> names;
-  for (const Column& c : columns) names.push_back(c.name);
   StringSink sink;
   const TextDecoder raw = TextDecoder::raw();
-  RecordWriter w(format, sink, raw, names);
+  RecordWriter w(format, sink, raw, names_of(columns));
   uint32_t recno = 0;
   for (const std::string& r : records) w.record(columns, ++recno, bytes(r));
   EXPECT_TRUE(w.finish());
@@ -190,11 +195,9 @@ TEST(NullFlags, FixtureOfAnIndependentWriter) {
   ASSERT_NE(memos.file, nullptr);
   columns[6].compute = memo_column(memos.file.get(), *columns[6].field, {});
   columns[6].field = nullptr;
-  std::vector<std::string> names;
-  for (const Column& c : columns) names.push_back(c.name);
   StringSink sink;
   const TextDecoder raw = TextDecoder::raw();
-  RecordWriter w(Format::JsonLines, sink, raw, names);
+  RecordWriter w(Format::JsonLines, sink, raw, names_of(columns));
   const ExportResult r =
       export_records(src, h, h.records, {Deleted::All, 1, UINT32_MAX}, columns, w);
   ASSERT_TRUE(r.read_ok && r.write_ok);
