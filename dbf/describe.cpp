@@ -80,7 +80,9 @@ std::string describe_json(const TableFacts& f, const TextDecoder& names) {
     append_json_string(std::string(1, fd.type), out);
     out.append(",\"width\":").append(std::to_string(fd.width));
     out.append(",\"decimals\":").append(std::to_string(fd.decimals));
-    out.append(",\"offset\":").append(std::to_string(fd.offset)).append("}");
+    out.append(",\"offset\":").append(std::to_string(fd.offset));
+    if (const std::string_view note = field_note(fd); !note.empty()) text("note", note);
+    out += '}';
   }
   return out + "]}\n";
 }

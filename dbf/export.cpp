@@ -23,6 +23,7 @@ std::vector<Column> field_columns(const Header& header, const TextDecoder& names
   std::vector<Column> out;
   out.reserve(header.fields.size());
   for (const Field& f : header.fields) {
+    if (f.is_null_flags()) continue;
     Column c;
     names.append(f.name, c.name);
     c.field = &f;
@@ -34,7 +35,7 @@ std::vector<Column> field_columns(const Header& header, const TextDecoder& names
 Column::Compute memo_column(memo::MemoFile* file, const Field& f, MemoFailed failed) {
   return [file, &f, failed = std::move(failed), bytes = std::string()](
              uint32_t recno, std::span<const uint8_t> record, std::string& scratch) mutable {
-    if (std::size_t{f.offset} + f.width > record.size()) return Value{};
+    if (std::size_t{f.offset} + f.width > record.size() || flagged_null(f, record)) return Value{};
     const auto field = record.subspan(f.offset, f.width);
     uint32_t block = 0;
     memo::Status s = memo::block_number(field, block);

@@ -29,12 +29,14 @@ ExportResult export_records(Source& source, const Header& header, uint32_t whole
                             RecordWriter& writer,
                             const std::function<void(uint32_t)>& progress = {});
 
-// One column per field of the header, in order.
+// One column per field of the header, in order; Visual FoxPro's null flags
+// are no column of their own (they make the others' values null).
 std::vector<Column> field_columns(const Header& header, const TextDecoder& names);
 
 // The column of memo field `f`: its memo from `file` (null for none: every
 // named memo is then missing), text as Text, pictures and objects as Hex;
-// null where there is none. `failed` hears each memo named but not read.
+// null where there is none or the null flags say so. `failed` hears each
+// memo named but not read.
 using MemoFailed = std::function<void(uint32_t recno, const Field& f, memo::Status why)>;
 Column::Compute memo_column(memo::MemoFile* file, const Field& f, MemoFailed failed);
 

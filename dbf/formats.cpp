@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "dbf/reader.hpp"
+
 namespace dbf {
 namespace {
 
@@ -188,7 +190,7 @@ RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder
 // of most tables, written without the general decoding.
 bool RecordWriter::is_text(const Column& c, std::size_t record_size) {
   return c.field != nullptr && (c.field->type == 'C' || c.field->type == 'V') &&
-         std::size_t{c.field->offset} + c.field->width <= record_size;
+         !c.field->flagged() && std::size_t{c.field->offset} + c.field->width <= record_size;
 }
 
 Value RecordWriter::column_value(const Column& c, uint32_t recno, std::span<const uint8_t> bytes) {
@@ -198,6 +200,7 @@ Value RecordWriter::column_value(const Column& c, uint32_t recno, std::span<cons
     scratch_ = std::to_string(recno);
     return {Kind::Number, scratch_};
   }
+  if (c.deleted) return truth(is_deleted(bytes));
   return c.compute(recno, bytes, scratch_);
 }
 

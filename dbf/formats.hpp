@@ -66,14 +66,15 @@ void append_json_string(std::string_view utf8, std::string& out);
 // each name changed.
 std::vector<std::string> make_unique_names(std::vector<std::string>& names);
 
-// A column: a field's value, the record number, or a value computed from
-// the record (a packed date, a memo, ...).
+// A column: a field's value, the record number, whether the record is
+// deleted, or a value computed from the record (a packed date, a memo, ...).
 struct Column {
   using Compute =
       std::function<Value(uint32_t recno, std::span<const uint8_t> record, std::string& scratch)>;
   std::string name;  // UTF-8
   const Field* field = nullptr;
   bool recno = false;
+  bool deleted = false;
   Compute compute;
 };
 

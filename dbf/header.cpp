@@ -75,6 +75,24 @@ HeaderFault descriptors(std::span<const uint8_t> bytes, const Geometry& g, Heade
   return HeaderFault::None;
 }
 
+// Visual FoxPro's field flags, and each field's bits in the last system
+// field of null flags; none past its width, as a spoilt header may have it.
+void visual_foxpro_flags(std::span<const uint8_t> bytes, Header& out) {
+  for (std::size_t i = 0; i < out.fields.size(); ++i) {
+    out.fields[i].flags = bytes[kFixedHeaderSize + i * kDescriptorSize + descriptor_at::kFlags];
+  }
+  const auto nulls = std::find_if(out.fields.rbegin(), out.fields.rend(),
+                                  [](const Field& f) { return f.is_null_flags(); });
+  if (nulls == out.fields.rend()) return;
+  auto next = static_cast<int32_t>(nulls->offset * 8);
+  const auto end = static_cast<int32_t>((nulls->offset + nulls->width) * 8);
+  const auto take = [&next, end] { return next < end ? next++ : -1; };
+  for (Field& f : out.fields) {
+    if (f.type == 'V' || f.type == 'Q') f.length_bit = take();
+    if ((f.flags & field_flags::kNullable) != 0) f.null_bit = take();
+  }
+}
+
 }  // namespace
 
 std::string_view fault_text(HeaderFault fault) noexcept {
@@ -124,13 +142,20 @@ HeaderFault parse_descriptors(std::span<const uint8_t> bytes, Header& out) {
       descriptors(bytes, kLevel7, out) == HeaderFault::None) {
     return HeaderFault::None;
   }
-  return descriptors(bytes, kClassic, out);
+  const HeaderFault fault = descriptors(bytes, kClassic, out);
+  if (fault == HeaderFault::None && is_visual_foxpro(out.version)) visual_foxpro_flags(bytes, out);
+  return fault;
 }
 
 std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out) {
   HeaderFault fault = parse_fixed_header(bytes, file_size, out);
   if (fault == HeaderFault::None) fault = parse_descriptors(bytes, out);
   return std::string(fault_text(fault));
+}
+
+std::string_view field_note(const Field& f) noexcept {
+  if (f.is_null_flags()) return "null flags";
+  return f.null_bit >= 0 ? "nullable" : "";
 }
 
 std::string_view dialect_name(uint8_t version) noexcept {

@@ -20,6 +20,16 @@ struct Field {
   uint32_t decimals = 0;
   uint32_t offset = 0;  // in the record; byte 0 is the deletion flag
   bool level7 = false;  // I, +, O and @ stored big-endian, sign bit flipped
+  uint8_t flags = 0;    // Visual FoxPro's field_flags; 0 in other dialects
+  // Its bits in the record's null flags, as bit numbers in the record (byte
+  // n / 8, bit n % 8); -1 for none.
+  int32_t null_bit = -1;
+  int32_t length_bit = -1;  // V and Q: set when the last byte holds the length
+  [[nodiscard]] bool is_null_flags() const noexcept {
+    return type == kNullFlagsType && (flags & field_flags::kSystem) != 0;
+  }
+  // Whether the null flags say more of the value than its bytes do.
+  [[nodiscard]] bool flagged() const noexcept { return null_bit >= 0 || length_bit >= 0; }
 };
 
 struct Header {
@@ -61,6 +71,11 @@ HeaderFault parse_descriptors(std::span<const uint8_t> bytes, Header& out);
 // the reason the file is no table, or the empty text. A table may have no
 // fields; its file may end before its last record.
 std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Header& out);
+
+// What struct says of a field beside its type: "null flags" for Visual
+// FoxPro's hidden field of them, "nullable" for a field they may make null,
+// else nothing.
+std::string_view field_note(const Field& f) noexcept;
 
 // "dBASE III", "Visual FoxPro", ...; "unknown" for a byte no dialect uses.
 std::string_view dialect_name(uint8_t version) noexcept;

@@ -51,6 +51,7 @@ inline constexpr std::size_t kName = 0;  // 11 bytes, NUL-padded
 inline constexpr std::size_t kType = 11;
 inline constexpr std::size_t kWidth = 16;
 inline constexpr std::size_t kDecimals = 17;
+inline constexpr std::size_t kFlags = 18;  // Visual FoxPro's; reserved elsewhere
 }  // namespace descriptor_at
 inline constexpr std::size_t kNameBytes = 11;
 inline constexpr std::size_t kMaxNameLength = 10;  // a NUL always follows
@@ -93,8 +94,23 @@ inline constexpr std::array<Dialect, 17> kDialects{{
     {0xF5, "FoxPro 2, with memo"},
     {0xFB, "FoxBASE, with memo"},
 }};
+// The versions whose descriptors hold field flags (field_flags below).
+constexpr bool is_visual_foxpro(uint8_t version) noexcept {
+  return version == 0x30 || version == 0x31 || version == 0x32;
+}
 inline constexpr uint8_t kDbase3 = 0x03;  // no memo file of its own
 inline constexpr uint8_t kDbase3Memo = 0x83;
+
+// Visual FoxPro's field flags, and its hidden system field of null flags:
+// one bit for each field that may be null, in field order from bit 0 of its
+// first byte; a varchar or varbinary (V, Q) field takes one before that,
+// set when its value is shorter than the field and its length is in the
+// field's last byte.
+namespace field_flags {
+inline constexpr uint8_t kSystem = 0x01;  // hidden from the user
+inline constexpr uint8_t kNullable = 0x02;
+}  // namespace field_flags
+inline constexpr char kNullFlagsType = '0';
 
 // The language-driver byte: the code page of the table's text, as the
 // writers of dBASE, FoxPro and their heirs set it.

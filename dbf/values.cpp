@@ -1,5 +1,6 @@
 #include "dbf/values.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -260,12 +261,6 @@ Value fixed_width(const Field& f, std::string_view b, std::string& s) {
   }
 }
 
-Value truth(bool t) {
-  Value v{Kind::Boolean, t ? "true" : "false"};
-  v.truth = t;
-  return v;
-}
-
 Value logical(std::string_view b) {
   if (b.size() == 1) {
     switch (b[0]) {
@@ -326,7 +321,21 @@ Value date(std::string_view b, std::string& s) {
   return none;
 }
 
+// A V or Q value's bytes: the field's, or as many as its last byte says
+// when the null flags say it is shorter.
+std::string_view stored_length(const Field& f, std::span<const uint8_t> record,
+                               std::string_view b) {
+  if (b.empty() || !record_bit(record, f.length_bit)) return b;
+  return b.substr(0, std::min<std::size_t>(static_cast<uint8_t>(b.back()), b.size() - 1));
+}
+
 }  // namespace
+
+Value truth(bool t) {
+  Value v{Kind::Boolean, t ? "true" : "false"};
+  v.truth = t;
+  return v;
+}
 
 void hex_text(std::string_view b, std::string& out) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -340,12 +349,15 @@ void hex_text(std::string_view b, std::string& out) {
 
 Value decode(const Field& f, std::span<const uint8_t> record, std::string& s) {
   if (std::size_t{f.offset} + f.width > record.size()) return {};
-  const std::string_view b(reinterpret_cast<const char*>(record.data()) + f.offset, f.width);
+  if (flagged_null(f, record)) return {};
+  const std::string_view b =
+      stored_length(f, record, {reinterpret_cast<const char*>(record.data()) + f.offset, f.width});
   if (fixed_type(f)) return fixed_width(f, b, s);
   switch (f.type) {
     case 'C':
-    case 'V':
       return {Kind::Text, trim_text(b)};
+    case 'V':
+      return {Kind::Text, f.length_bit >= 0 ? b : trim_text(b)};
     case 'N':
     case 'F':
       return numeric(b, s);

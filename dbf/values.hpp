@@ -9,6 +9,9 @@
 //   T, @   date and time (Julian day, milliseconds)   -> 2024-03-15T10:20:30.250
 //   other  the bytes as hex                           M "      1" -> 20202020...
 // (a memo field's own bytes only point at its text: memo_file.* reads that)
+// Visual FoxPro's null flags come first: a field flagged null is null
+// whatever its bytes, and a V or Q value flagged shorter than its field is
+// as long as its last byte says (V text then kept as stored, blanks too).
 // NUL bytes pad and fill like blanks: NUL-filled N, F, D, L are null.
 // Bytes that do not read as their type come back as text, so nothing is lost.
 // Beside its text each value carries what its kind holds, typed, so that a
@@ -66,6 +69,16 @@ struct Value {
 // next call with the same scratch.
 Value decode(const Field& field, std::span<const uint8_t> record, std::string& scratch);
 
+// Bit n of a record (Field::null_bit); false for -1 and past its end.
+inline bool record_bit(std::span<const uint8_t> record, int32_t n) noexcept {
+  const auto at = static_cast<std::size_t>(n);
+  return n >= 0 && at / 8 < record.size() && ((record[at / 8] >> (at % 8)) & 1) != 0;
+}
+// Whether the record's null flags make the field null.
+inline bool flagged_null(const Field& field, std::span<const uint8_t> record) noexcept {
+  return record_bit(record, field.null_bit);
+}
+
 // A C field of width 3 read as a packed date (dbf/packed_date.hpp): a Date
 // in ISO text when it is a calendar date; null when the bytes are blank,
 // NUL or decode to the empty date 0/0/0 (80 80 80); else Text, the eight
@@ -97,5 +110,6 @@ inline std::string_view trim_text(std::string_view b) noexcept {
   return b;
 }
 void hex_text(std::string_view bytes, std::string& out);
+Value truth(bool t);  // a Boolean
 
 }  // namespace dbf

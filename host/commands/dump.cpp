@@ -19,11 +19,13 @@ as udf export reads them: text decoded from the table's code page (--encoding
 names another, --raw keeps the bytes) and shown in double quotes with JSON's
 escapes; numbers, dates, logicals and the FoxPro types by their type; memo
 fields by the text in the .dbt or .fpt file beside the table; NIL for no
-value. On a terminal, long fields' bytes are cut to its width unless
---full. Deleted records are marked. Without --record or --all: record 1. With
---all, --deleted, --from and --to choose the records; a progress bar shows on
-a large table when the output is not the terminal. When the file ends inside
-a record, its whole records are shown and one warning names the file.
+value, as for a Visual FoxPro field that its table's hidden _NullFlags field
+flags null (that field shows its bytes alone). On a terminal, long fields'
+bytes are cut to its width unless --full. Deleted records are marked. Without
+--record or --all: record 1. With --all, --deleted, --from and --to choose the
+records; a progress bar shows on a large table when the output is not the
+terminal. When the file ends inside a record, its whole records are shown and
+one warning names the file.
 
 Examples:
   udf dump tests/fixtures/host_dates.dbf --record 2

@@ -36,20 +36,25 @@ UnPack3Bytes2Date gives for them, fields named by --memo (six bytes or more: a
 DBV pointer) as the memo text ReadDBVFromPointer2Memo reads from the DBV file;
 a field that is neither, or named by both, is refused.
 
+A Visual FoxPro table's hidden _NullFlags field is no column of its own: a
+field it flags null has no value, and a varchar or varbinary (V, Q) it flags
+shorter than its width is as long as the field's last byte says; V text there
+keeps its trailing blanks.
+
 CSV follows RFC 4180: a header row, CR LF, quotes only where needed, an empty
 field for no value. JSON Lines: one object per line. JSON: one array. Deleted
-records are left out unless --deleted says otherwise. When the file ends inside
-a record, the whole records are written and one warning names the file. NUL
-bytes count as blanks; a date that is no calendar date is written as missing
-and a warning says how many of which field. Column names met twice (in any
-case) get _2, _3, ... and a warning; a one-column CSV writes an empty value
-as "". The
-output (-o) is written as for udf dates: whole or not at all, never over an
-input.
+records are left out unless --deleted says otherwise; --flag adds a column
+_deleted (after recno) that is true for a deleted record. When the file ends
+inside a record, the whole records are written and one warning names the
+file. NUL bytes count as blanks; a date that is no calendar date is written as
+missing and a warning says how many of which field. Column names met twice
+(in any case) get _2, _3, ... and a warning; a one-column CSV writes an empty
+value as "". The output (-o) is written as for udf dates: whole or not at all,
+never over an input.
 
 Examples:
   udf export tests/fixtures/table_cp850.dbf
-  udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno
+  udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno --flag
   udf export tests/fixtures/memo_vfp.dbf --format jsonl
   udf export tests/fixtures/host_dates.dbf --fields ID,BORN,NOTES --dates BORN --memo NOTES
   udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json)";
@@ -70,6 +75,7 @@ struct Args {
   std::vector<std::string> fields;  // empty: all
   std::vector<std::string> dates;
   std::vector<std::string> memos;
+  bool flag = false;  // a column of deletion flags
   SelectionArgs selection{"skip"};
   TextArgs text;
   // What the checks found, for the run.
@@ -196,7 +202,9 @@ int plan_columns(Job& job, Args& a) {
   std::vector<const dbf::Field*> memos;
   std::string why;
   if (a.fields.empty()) {
-    for (const auto& f : header.fields) shown.push_back(&f);
+    for (const auto& f : header.fields) {
+      if (!f.is_null_flags()) shown.push_back(&f);
+    }
   } else if (!fields_named(a.fields, header, shown, why)) {
     return bad_input(job.table, why);
   }
@@ -212,12 +220,14 @@ int plan_columns(Job& job, Args& a) {
   if (const int status = library_columns(job, dates, memos, a.plan); status != kGoOn) return status;
   a.plan.memo_files = std::make_unique<MemoFiles>(job.table, header);
   if (!a.plan.memo_files->path().empty()) job.inputs.push_back(a.plan.memo_files->path());
-  if (a.selection.recno) {
+  const auto lead = [&a](const char* name, bool deleted) {
     dbf::Column c;
-    c.name = "recno";
-    c.recno = true;
+    c.name = name;
+    (deleted ? c.deleted : c.recno) = true;
     a.plan.columns.push_back(std::move(c));
-  }
+  };
+  if (a.selection.recno) lead("recno", false);
+  if (a.flag) lead("_deleted", true);
   for (const dbf::Field* f : shown) {
     a.plan.columns.push_back(column_of(f, dates, memos, a.plan, *a.decoder));
   }
@@ -293,6 +303,7 @@ Runner setup(CLI::App& app, CommonOptions& common) {
       ->delimiter(',')
       ->type_name("F,...");
   add_selection_options(app, a->selection);
+  app.add_flag("--flag", a->flag, "then a column _deleted: true for a deleted record");
   add_text_options(app, a->text);
   add_drive_option(app, common);
   add_lib_option(app, common);

@@ -51,9 +51,10 @@ void field_rows(const std::vector<dbf::Field>& fields, std::string& out) {
                 "Offset");
   out += row;
   for (const dbf::Field& fd : fields) {
-    std::snprintf(row, sizeof row, "%-11s %-4s %5u %3u %6u\n", shown_name(fd.name).c_str(),
+    std::snprintf(row, sizeof row, "%-11s %-4s %5u %3u %6u", shown_name(fd.name).c_str(),
                   shown_name({&fd.type, 1}).c_str(), fd.width, fd.decimals, fd.offset);
-    out += row;
+    out.append(row).append(dbf::field_note(fd).empty() ? "" : "  ").append(dbf::field_note(fd));
+    out += '\n';
   }
 }
 

@@ -80,9 +80,12 @@ std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_
   std::size_t value_w = 0;
   std::string scratch;
   for (const dbf::Field* f : fields) {
-    values.push_back(shown_value(
-        value_of ? value_of(*f, recno, record, scratch) : dbf::decode(*f, record, scratch),
-        decoder));
+    // The null flags speak through the other fields' values: their bytes alone.
+    values.push_back(f->is_null_flags()
+                         ? std::string()
+                         : shown_value(value_of ? value_of(*f, recno, record, scratch)
+                                                : dbf::decode(*f, record, scratch),
+                                       decoder));
     names.push_back(shown_name(f->name));
     name_w = std::max(name_w, names.back().size());
     value_w = std::max(value_w, columns(values.back()));

@@ -1,6 +1,7 @@
 // One record as `udf dump` shows it: per field its name, type and width,
 // the value (text decoded from the code page, in double quotes with JSON's
 // escapes), then the raw bytes as hex or bits, cut to the line width.
+// Visual FoxPro's _NullFlags field shows its bytes alone.
 //
 //   Record 3 of 4  (deleted)
 //     NAME  C   8  "Say \"hi\""   5361792022686922

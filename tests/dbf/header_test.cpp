@@ -60,6 +60,7 @@ TEST(TableHeader, FixturesOfEachDialect) {
       {"table_db4memo.dbf", 0x8B, "dBASE IV, with memo", 0x01, 437, 1, 1, 2, {"table_db4memo.dbt"}},
       {"table_fp.dbf", 0xF5, "FoxPro 2, with memo", 0x01, 437, 1, 1, 3, {"table_fp.fpt"}},
       {"table_vfp.dbf", 0x30, "Visual FoxPro", 0x03, 1252, 3, 3, 9, {}},
+      {"table_vfp_nulls.dbf", 0x30, "Visual FoxPro", 0x03, 1252, 4, 4, 11, {"table_vfp_nulls.fpt"}},
       {"table_nofields.dbf", 0x03, "dBASE III, no memo", 0x00, 0, 3, 3, 0, {}},
       {"table_truncated.dbf", 0x03, "dBASE III, no memo", 0x02, 850, 4, 3, 5, {}},
       {"host_dates.dbf", 0x03, "dBASE III, no memo", 0x01, 437, 4, 4, 5, {"host_dates.dbv"}},

@@ -365,7 +365,8 @@ std::string reference(const TextDecoder& d, Format format, std::string_view byte
 TEST(TableWriters, TextFieldsAtWordEdges) {
   const Field one{"A", 'C', 21, 0, 1};
   const Field two{"B", 'C', 3, 0, 22};
-  const std::vector<Column> columns = {{"A", &one, false, {}}, {"B", &two, false, {}}};
+  const std::vector<Column> columns = {{"A", &one, false, false, {}},
+                                       {"B", &two, false, false, {}}};
   std::vector<std::string> texts;
   for (const char* lead : {"", "\x81", "\xE9\xE9", "M\x81ller, \"x\""}) {
     for (std::size_t at = 0; at < 18; ++at) {
@@ -444,7 +445,7 @@ TEST(TableWriters, TextFieldsKnownTexts) {
     ASSERT_TRUE(d.has_value());
     const std::string record = std::string(" ") + cases[i].second;
     const Field f{"A", 'C', static_cast<uint32_t>(record.size() - 1), 0, 1};
-    const std::vector<Column> columns = {{"A", &f, false, {}}};
+    const std::vector<Column> columns = {{"A", &f, false, false, {}}};
     StringSink sink;
     RecordWriter w(Format::Csv, sink, *d, {"A"});
     w.record(columns, 1, {reinterpret_cast<const uint8_t*>(record.data()), record.size()});

@@ -14,6 +14,8 @@ memos as upper-case hex), except in a dBASE IV .dbt: dbfread reads it in
 dbfread knows no .cpg file and reads a table whose language driver names
 no code page as ASCII: such a table is read in what its .cpg names, or
 else in each code page the command may choose for it, and one must agree.
+Visual FoxPro's null flags, a field of bytes to dbfread, are applied to its
+values first.
 """
 import contextlib
 import datetime
@@ -35,6 +37,8 @@ except ImportError:
 
 MEMO_TYPES = set("MGP")
 DBASE3_MEMO = 0x83
+VISUAL_FOXPRO = (0x30, 0x31, 0x32)
+SYSTEM, NULLABLE = 0x01, 0x02  # a field's flags, dbfread's reserved1
 
 
 class Dbase4MemosLeftOut(dbfread.FieldParser):
@@ -70,6 +74,26 @@ def whole_copy(path, tmp):
     with open(out, "wb") as f:
         f.write(data[:header + whole * size])
     return out
+
+
+def with_nulls(table):
+    """Turns dbfread's records into what they are under Visual FoxPro's null
+    flags, which dbfread leaves as a field of bytes: each field that may be
+    null takes the next bit of the last system field of type 0; a varchar
+    would take one before it, but dbfread reads no varchar."""
+    hidden = [f.name for f in table.fields if f.type == "0" and f.reserved1 & SYSTEM]
+    if table.header.dbversion not in VISUAL_FOXPRO or not hidden:
+        return lambda record: record
+    nullable = [f.name for f in table.fields if f.reserved1 & NULLABLE]
+
+    def apply(record):
+        record = dict(record)
+        bits = int.from_bytes(record.pop(hidden[-1]), "little")
+        for bit, name in enumerate(nullable):
+            if bits >> bit & 1:
+                record[name] = None
+        return record
+    return apply
 
 
 def same(theirs, ours):
@@ -142,7 +166,9 @@ def check(command, path, tmp, encoding=None):
                             char_decode_errors="replace", parserclass=Dbase4MemosLeftOut)
     kinds = {f.name: f.type for f in table.fields}
     faults = 0
-    for which, records in (("skip", list(table.records)), ("only", list(table.deleted))):
+    nulls = with_nulls(table)
+    for which, records in (("skip", table.records), ("only", table.deleted)):
+        records = [nulls(r) for r in records]
         run = subprocess.run(command_for(command, path, which), capture_output=True, check=False)
         if run.returncode != 0:
             print(f"{path}: {which}: status {run.returncode}: {run.stderr.decode()}")
