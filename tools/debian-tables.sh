@@ -19,6 +19,12 @@ packages=(r-cran-sf r-cran-spdata r-cran-maptools r-cran-spdep python3-geopandas
           php-phpmyadmin-shapefile libreoffice-common)
 mkdir -p "$dir/debs" "$dir/tree"
 cd "$dir/debs"
+# A fresh machine may not have read the archive's lists yet.
+if ! apt-cache show "${packages[0]}" >/dev/null 2>&1; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq -o DPkg::Lock::Timeout=300
+fi
 apt-get download "${packages[@]}"
 for deb in ./*.deb; do
   mapfile -t wanted < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -iE '\.(dbf|dbt|fpt|cpg)$' || true)
