@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbf.hpp"
+#include "dbf/reader.hpp"
 #include "internal.hpp"
 #include "os.hpp"
 
@@ -108,10 +109,23 @@ uint32_t lowest_free_area() {
 void load_record(Area& a) {
   a.record.assign(a.header.record_size, ' ');
   if (a.recno == 0 || a.recno > a.header.records) return;
-  const int64_t offset = static_cast<int64_t>(a.header.header_size) +
+  const int64_t offset = static_cast<int64_t>(a.header.records_start()) +
                          static_cast<int64_t>(a.recno - 1) * a.header.record_size;
   rt_read_at(a.handle, a.record.data(), a.header.record_size, offset);
 }
+
+// The table's bytes as the DBF library reads them.
+class HandleSource : public dbf::Source {
+ public:
+  explicit HandleSource(RtHandle h) : handle_(h) {}
+  int64_t read_at(uint64_t offset, void* to, std::size_t n) override {
+    const auto want = static_cast<uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
+    return rt_read_at(handle_, to, want, static_cast<int64_t>(offset));
+  }
+
+ private:
+  RtHandle handle_;
+};
 
 // Opens and checks the table; the reason it is no table, or the empty text.
 std::string open_table(Area& a, const std::string& os_path, int& oscode) {
@@ -129,7 +143,12 @@ std::string open_table(Area& a, const std::string& os_path, int& oscode) {
   if (!why.empty()) return why;
   bytes.resize(a.header.header_size);
   bytes.resize(rt_read_at(a.handle, bytes.data(), a.header.header_size, 0));
-  return udfrt::read_descriptors(bytes, a.header);
+  why = udfrt::read_descriptors(bytes, a.header);
+  // Records are read where udf reads them: after a line feed inserted
+  // behind the header, and as many as fill the file when it counts none.
+  HandleSource source(a.handle);
+  if (why.empty()) dbf::mend_header(source, static_cast<uint64_t>(size), a.header);
+  return why;
 }
 
 bool whole_area_number(const RtUsual& u, int64_t& out) {
@@ -301,8 +320,8 @@ RtUsual DbInfo(uint32_t code) {
     return RtUsual{};
   }
   switch (code) {
-    case RT_DBI_HEADERSIZE:
-      return rt_uint32(a->header.header_size);
+    case RT_DBI_HEADERSIZE:  // where record 1 starts, which callers read at
+      return rt_uint32(static_cast<uint32_t>(a->header.records_start()));
     case RT_DBI_FILEHANDLE:
       // The handle travels as a PTR; callers turn it back into an integer.
       // NOLINTNEXTLINE(performance-no-int-to-ptr)

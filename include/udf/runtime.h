@@ -290,7 +290,8 @@ RT_API uint32_t RT_CALL rt_select(void);
  * order; the empty ARRAY when no table is open. */
 RT_API RtUsual RT_CALL DbStruct(void);
 enum {
-  RT_DBI_HEADERSIZE = 3,  /* LONG: offset of record 1 */
+  RT_DBI_HEADERSIZE = 3,  /* LONG: offset of record 1 (past a line feed
+                           * inserted after the header) */
   RT_DBI_FILEHANDLE = 23, /* PTR: the table file's handle, shared */
   RT_DBI_FULLPATH = 24,   /* STRING: the path as opened */
   RT_DBI_ANSI = 25,       /* LOGIC: language driver is a Windows code page */

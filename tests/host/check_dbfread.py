@@ -2,7 +2,7 @@
 """Checks what a command gives for tables against Python's dbfread reading
 the same files: every field of every record, deleted ones apart.
 
-    check_dbfread.py COMMAND... -- TABLE_OR_DIR...
+    check_dbfread.py [--encoding TABLE=CODEC]... COMMAND... -- TABLE_OR_DIR...
 
 COMMAND, with {table} and {deleted} replaced by a table and "skip" or
 "only" (appended when it names neither), must print the records, live or
@@ -16,6 +16,8 @@ no code page as ASCII: such a table is read in what its .cpg names, or
 else in each code page the command may choose for it, and one must agree.
 Visual FoxPro's null flags, a field of bytes to dbfread, are applied to its
 values first.
+--encoding gives dbfread the code page a table's text is really in (by the
+table's file name), for tables whose header names none or the wrong one.
 """
 import contextlib
 import datetime
@@ -113,6 +115,21 @@ def same(theirs, ours):
     return ours == theirs
 
 
+def unique_names(names):
+    """Names met twice (in any case) get _2, _3, ..., as udf export names them."""
+    taken = {n.upper() for n in names}
+    seen, out = set(), []
+    for n in names:
+        fresh, k = n, 2
+        if n.upper() in seen:
+            while (fresh := f"{n}_{k}").upper() in taken:
+                k += 1
+        taken.add(fresh.upper())
+        seen.add(fresh.upper())
+        out.append(fresh)
+    return out
+
+
 def command_for(command, path, which):
     if not any("{table}" in w for w in command):
         return command + [path, which]
@@ -157,18 +174,20 @@ def check(command, path, tmp, encoding=None):
             print(f"{path}: no table, yet status {refused.returncode}")
             return 1
         return 0
-    table = dbfread.DBF(whole, encoding=encoding, ignore_missing_memofile=True,
-                        char_decode_errors="replace")
+    table = dbfread.DBF(whole, ignore_missing_memofile=True, char_decode_errors="replace",
+                        encoding=encoding, recfactory=list)
     dbase4_memos = (table.memofilename or "").lower().endswith(".dbt") and \
-        table.dbversion != DBASE3_MEMO
+        table.header.dbversion != DBASE3_MEMO
     if dbase4_memos:
-        table = dbfread.DBF(whole, encoding=encoding, ignore_missing_memofile=True,
-                            char_decode_errors="replace", parserclass=Dbase4MemosLeftOut)
-    kinds = {f.name: f.type for f in table.fields}
+        table = dbfread.DBF(whole, ignore_missing_memofile=True, char_decode_errors="replace",
+                            encoding=encoding, recfactory=list,
+                            parserclass=Dbase4MemosLeftOut)
+    names = unique_names([f.name for f in table.fields])
+    kinds = {name: f.type for name, f in zip(names, table.fields)}
     faults = 0
     nulls = with_nulls(table)
-    for which, records in (("skip", table.records), ("only", table.deleted)):
-        records = [nulls(r) for r in records]
+    for which, pairs in (("skip", table.records), ("only", table.deleted)):
+        records = [nulls(dict(zip(names, (value for _, value in r)))) for r in pairs]
         run = subprocess.run(command_for(command, path, which), capture_output=True, check=False)
         if run.returncode != 0:
             print(f"{path}: {which}: status {run.returncode}: {run.stderr.decode()}")
@@ -185,7 +204,7 @@ def check(command, path, tmp, encoding=None):
                 continue
             for name, value in t.items():
                 if (kinds[name] in MEMO_TYPES and dbase4_memos) or \
-                        (kinds[name] == "B" and table.dbversion not in (0x30, 0x31, 0x32)):
+                        (kinds[name] == "B" and table.header.dbversion not in (0x30, 0x31, 0x32)):
                     continue
                 if not same(value, o[name]):
                     print(f"{path}: {which} {n} {name}: {o[name]!r}, dbfread {value!r}")
@@ -194,13 +213,19 @@ def check(command, path, tmp, encoding=None):
 
 
 def main(argv):
+    known = {}  # the code page a table's text is really in, by its file name
+    while len(argv) > 2 and argv[1] == "--encoding":
+        name, codec = argv[2].split("=", 1)
+        known[name] = codec
+        argv = argv[:1] + argv[3:]
     cut = argv.index("--")
     command, paths = argv[1:cut], argv[cut + 1:]
     faults = 0
     checked = 0
     with tempfile.TemporaryDirectory() as tmp:
         for path in tables(paths):
-            faults += check_any(command, path, tmp)
+            truth = known.get(os.path.basename(path))
+            faults += check(command, path, tmp, truth) if truth else check_any(command, path, tmp)
             checked += 1
     print(f"{checked} tables checked against dbfread, {faults} differences")
     return 1 if faults or not checked else 0

@@ -500,6 +500,171 @@ TEST_F(Tables, NoFieldsAndTruncatedTablesOpen) {
   DbCloseArea();
 }
 
+// ---- headers other writers make ----
+
+// Opens the bytes as a table in area 1 of a fresh scratch directory.
+class Written : public Tables {
+ protected:
+  void use(const std::vector<uint8_t>& bytes) {
+    const fs::path p = dir_.path() / "t.dbf";
+    write_file(p, bytes);
+    ASSERT_EQ(DbUseArea(p.string().c_str(), nullptr), 1U);
+  }
+  ScratchDir dir_;
+};
+
+// The small table changed as another writer leaves it: every record is
+// read where it is, the count is the file's when the header says 0, and
+// record 1's offset is where record 1 starts.
+TEST_F(Written, RecordsAreReadWhereTheyAre) {
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<uint8_t>&);
+    uint32_t records;
+    int32_t first_offset;
+  };
+  const Case cases[] = {
+      {"as written", [](std::vector<uint8_t>&) {}, 2, 97},
+      {"descriptors ended by a line feed", [](std::vector<uint8_t>& t) { t[96] = 0x0A; }, 2, 97},
+      {"no count", [](std::vector<uint8_t>& t) { t[4] = 0; }, 2, 97},
+      {"no count, an end-of-file byte",
+       [](std::vector<uint8_t>& t) {
+         t[4] = 0;
+         t.push_back(0x1A);
+       },
+       2, 97},
+      {"a line feed after the header",
+       [](std::vector<uint8_t>& t) { t.insert(t.begin() + 97, 0x0A); }, 2, 98},
+      {"a line feed after the header, no count",
+       [](std::vector<uint8_t>& t) {
+         t[4] = 0;
+         t.insert(t.begin() + 97, 0x0A);
+         t.push_back(0x1A);
+       },
+       2, 98},
+  };
+  const char* const raws[] = {" abc 1.5", "*xyz-2.0", "        "};
+  const double bs[] = {1.5, -2.0, 0.0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> t = udf::test::small_table();
+    c.change(t);
+    use(t);
+    EXPECT_EQ(RecCount(), c.records);
+    Owned lastrec(DbInfo(RT_DBI_LASTREC));
+    EXPECT_EQ(lastrec->v.l, static_cast<int32_t>(c.records));
+    Owned offset(DbInfo(RT_DBI_HEADERSIZE));
+    EXPECT_EQ(offset->v.l, c.first_offset);
+    for (uint32_t recno = 1; recno <= 3; ++recno) {  // 3: the phantom record
+      SCOPED_TRACE(recno);
+      DbGoto(recno);
+      char raw[8];
+      ASSERT_EQ(rt_record_bytes(raw, sizeof raw), 8U);
+      EXPECT_EQ(std::string(raw, 8), raws[recno - 1]);
+      EXPECT_EQ(Deleted(), recno == 2 ? 1 : 0);
+      Owned a(FieldGet(1));
+      Owned b(FieldGet(2));
+      EXPECT_EQ(str(*a), std::string(raws[recno - 1] + 1, 3));
+      ASSERT_EQ(b->tag, static_cast<uint32_t>(RT_TAG_FLOAT));
+      EXPECT_DOUBLE_EQ(b->v.f, bs[recno - 1]);
+    }
+    DbCloseArea();
+  }
+}
+
+// A count of 0 stays 0 when the bytes after the header are no whole
+// records: nothing is taken from a file that does not fit.
+TEST_F(Written, NoCountAndAPartRecordStaysEmpty) {
+  std::vector<uint8_t> t = udf::test::small_table();
+  t[4] = 0;
+  t.push_back(' ');
+  use(t);
+  EXPECT_EQ(RecCount(), 0U);
+  Owned a(FieldGet(1));
+  EXPECT_EQ(str(*a), "   ");
+}
+
+// A level-7 table: 48-byte descriptors, names up to 32 bytes; its binary
+// numbers stored big-endian with the sign bit flipped.
+std::vector<uint8_t> level7_bytes(const std::vector<FieldSpec>& fields,
+                                  const std::vector<std::string>& records) {
+  std::vector<uint8_t> t(68, 0);
+  t[0] = 0x04;
+  t[4] = static_cast<uint8_t>(records.size());
+  t[29] = 0x57;
+  uint32_t record = 1;
+  for (const FieldSpec& f : fields) {
+    std::vector<uint8_t> d(48, 0);
+    std::memcpy(d.data(), f.name, std::strlen(f.name));
+    d[32] = static_cast<uint8_t>(f.type[0]);
+    d[33] = static_cast<uint8_t>(f.width);
+    d[34] = static_cast<uint8_t>(f.decimals);
+    t.insert(t.end(), d.begin(), d.end());
+    record += static_cast<uint32_t>(f.width);
+  }
+  t.push_back(0x0D);
+  const std::size_t header = t.size();
+  t[8] = static_cast<uint8_t>(header & 0xFF);
+  t[9] = static_cast<uint8_t>(header >> 8);
+  t[10] = static_cast<uint8_t>(record);
+  for (const std::string& r : records) t.insert(t.end(), r.begin(), r.end());
+  t.push_back(0x1A);
+  return t;
+}
+
+TEST_F(Written, Level7TablesOpenWithTheirLongNames) {
+  const std::vector<FieldSpec> fields = {
+      {"A_NAME_OF_THIRTY_ONE_CHARACTERS", "C", 5, 0},
+      {"AMOUNT", "N", 6, 2},
+      {"BORN", "D", 8, 0},
+      {"OK", "L", 1, 0},
+      {"COUNT", "I", 4, 0},
+      {"SERIAL", "+", 4, 0},
+      {"RATE", "O", 8, 0},
+  };
+  // -2 as a level-7 integer: 0xFFFFFFFE with the sign bit flipped.
+  const std::string count("\x7F\xFF\xFF\xFE", 4);
+  const std::string serial("\x80\x00\x00\x07", 4);
+  const std::string rate("\xC0\x04\x00\x00\x00\x00\x00\x00", 8);  // 2.5
+  const std::vector<std::string> records = {
+      " hello 12.3420240315T" + count + serial + rate,
+      "*bye    -1.5        F" + count + serial + rate,
+  };
+  use(level7_bytes(fields, records));
+  EXPECT_EQ(RecCount(), 2U);
+  Owned version(DbInfo(RT_DBI_VERSION));
+  Owned recsize(DbRecordInfo(RT_DBRI_RECSIZE));
+  EXPECT_EQ(version->v.l, 4);
+  EXPECT_EQ(recsize->v.l, 37);
+  Owned st(DbStruct());
+  ASSERT_EQ(rt_array_len(st.get()), fields.size());
+  for (uint32_t i = 0; i < fields.size(); ++i) {
+    const RtUsual* f = rt_array_at(st.get(), i + 1);
+    EXPECT_EQ(str(*rt_array_at(f, 1)), fields[i].name);
+    EXPECT_EQ(str(*rt_array_at(f, 2)), fields[i].type);
+    EXPECT_EQ(rt_array_at(f, 3)->v.l, fields[i].width);
+    EXPECT_EQ(rt_array_at(f, 4)->v.l, fields[i].decimals);
+  }
+  EXPECT_EQ(FieldPos("a_name_of_thirty_one_characters", 31), 1U);
+  Owned name(FieldGet(1));
+  Owned amount(FieldGet(2));
+  Owned born(FieldGet(3));
+  Owned ok(FieldGet(4));
+  EXPECT_EQ(str(*name), "hello");
+  EXPECT_DOUBLE_EQ(amount->v.f, 12.34);
+  EXPECT_EQ(born->v.l, 20240315);
+  EXPECT_EQ(ok->v.l, 1);
+  // Binary fields come as their stored bytes, in every dialect.
+  for (const auto& [pos, bytes] : {std::pair{5U, count}, {6U, serial}, {7U, rate}}) {
+    Owned v(FieldGet(pos));
+    EXPECT_EQ(str(*v), bytes);
+  }
+  DbGoto(2);
+  EXPECT_EQ(Deleted(), 1);
+  Owned amount2(FieldGet(2));
+  EXPECT_DOUBLE_EQ(amount2->v.f, -1.5);
+}
+
 TEST_F(Tables, DrivePathIsKeptAsOpened) {
   ScratchDir dir;
   fs::create_directory(dir.path() / "data");
