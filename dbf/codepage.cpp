@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dbf/layout.hpp"
+#include "dbf/memo_file.hpp"
 #include "dbf/values.hpp"
 
 namespace dbf {
@@ -379,19 +380,29 @@ SampleVerdict judge_sample(std::span<const std::string> values) noexcept {
   return v;
 }
 
-TextSample text_sample(Source& source, const Header& h, uint32_t whole_records) {
+TextSample text_sample(Source& source, const Header& h, uint32_t whole_records,
+                       memo::MemoFile* memos) {
   TextSample s;
   std::size_t bytes = 0;
+  std::string memo;
+  const auto take = [&](std::string_view v) {
+    if (std::none_of(v.begin(), v.end(), past_ascii)) return;
+    s.values.emplace_back(v);
+    bytes += v.size();
+  };
   const Selection first{Deleted::All, 1, kSampleRecords};
   for_each_record(source, h, whole_records, first, [&](uint32_t, std::span<const uint8_t> rec) {
     ++s.records;
     for (const Field& f : h.fields) {
-      if (f.type != 'C' || std::size_t{f.offset} + f.width > rec.size()) continue;
-      const std::string_view v =
-          trim_text({reinterpret_cast<const char*>(rec.data()) + f.offset, f.width});
-      if (std::none_of(v.begin(), v.end(), past_ascii)) continue;
-      s.values.emplace_back(v);
-      bytes += v.size();
+      if (std::size_t{f.offset} + f.width > rec.size()) continue;
+      if (f.type == 'C') {
+        take(trim_text({reinterpret_cast<const char*>(rec.data()) + f.offset, f.width}));
+      } else if (f.type == 'M' && memos != nullptr &&
+                 memos->read_field(rec.subspan(f.offset, f.width), f.type, memo) ==
+                     memo::Status::Text) {
+        // Memo text only: a memo's bytes up to its cap, as the sample's own.
+        take(std::string_view(memo).substr(0, kSampleBytes));
+      }
     }
     return bytes < kSampleBytes;
   });
@@ -460,8 +471,11 @@ CodePageChoice choose_code_page(std::string_view option, const std::string& tabl
     c.name = table_code_page(h.language_driver, {});
     c.from = CodePageFrom::Driver;
   } else {
-    // One decision for the whole table, so that no column reads two ways.
-    const TextSample s = text_sample(source, h, whole_records);
+    // One decision for the whole table, memos too, so that no column reads
+    // two ways.
+    const memo::Beside memos =
+        table_path.empty() ? memo::Beside{} : memo::open_beside(table_path, h.version);
+    const TextSample s = text_sample(source, h, whole_records, memos.file.get());
     c.from = CodePageFrom::Sample;
     c.sampled = s.records;
     c.sample = judge_sample(s.values);

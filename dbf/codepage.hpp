@@ -101,13 +101,18 @@ struct SampleVerdict {
 };
 SampleVerdict judge_sample(std::span<const std::string> values) noexcept;
 
-// The text of the table's first records for judge_sample: the C fields'
-// values that hold a byte past ASCII, bounded in records and bytes.
+// The text of the table's first records for judge_sample: the values of C
+// fields, and the texts of M fields in `memos` when given, that hold a byte
+// past ASCII, bounded in records and bytes.
 struct TextSample {
   std::vector<std::string> values;
   uint32_t records = 0;  // records read
 };
-TextSample text_sample(Source& source, const Header& h, uint32_t whole_records);
+namespace memo {
+class MemoFile;
+}
+TextSample text_sample(Source& source, const Header& h, uint32_t whole_records,
+                       memo::MemoFile* memos = nullptr);
 
 // The .cpg file beside a table (any case of the extension): its name and
 // the code page it names (its first line, blanks trimmed); nullopt when

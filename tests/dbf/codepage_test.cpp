@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dbf/layout.hpp"
+#include "dbf/table_bytes.hpp"
+
 namespace {
 
 using namespace dbf;
@@ -108,6 +111,35 @@ TEST_F(CodePageChoices, EncodingThenCpgThenDriverThenSample) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
+}
+
+// Memo text counts in the sample: a table whose fields are ASCII while its
+// .dbt holds UTF-8 is read as UTF-8, memos and all.
+TEST_F(CodePageChoices, MemoTextsAreSampledToo) {
+  std::vector<Field> fields(2);
+  fields[0].name = "NAME";
+  fields[0].type = 'C';
+  fields[0].width = 8;
+  fields[1].name = "NOTE";
+  fields[1].type = 'M';
+  fields[1].width = 10;
+  std::string bytes = table_bytes(fields, {{false, {"Ada     ", "         1"}}}, 0);
+  bytes[0] = static_cast<char>(kDbase3Memo);
+  const std::string t = put("t.dbf", bytes);
+  std::string dbt(1024, '\0');
+  dbt[0] = 2;  // the next free block
+  const std::string text =
+      "Fran\xC3\xA7"
+      "ais\x1A\x1A";
+  dbt.replace(512, text.size(), text);
+  StdioSource src(t);
+  Header h;
+  ASSERT_EQ(read_header(src, static_cast<uint64_t>(src.size()), h), "");
+  EXPECT_EQ(choose_code_page("", t, h, src, h.records).name, "437");  // no memo file: no text
+  put("t.dbt", dbt);
+  const CodePageChoice choice = choose_code_page("", t, h, src, h.records);
+  EXPECT_EQ(choice.from, CodePageFrom::Sample);
+  EXPECT_EQ(choice.name, "UTF-8");
 }
 
 // Values of the real tables that name no code page, and the cases that

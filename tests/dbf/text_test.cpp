@@ -410,7 +410,7 @@ TEST(TableWriters, TextFieldsAtWordEdges) {
 TEST(TableWriters, UndecodedTextsCountedPerColumn) {
   const Field a{"A", 'C', 4, 0, 1};
   const Field b{"B", 'C', 4, 0, 5};
-  const std::vector<Column> columns = {{"A", &a, false, {}}, {"B", &b, false, {}}};
+  const std::vector<Column> columns = {{"A", &a, false, false, {}}, {"B", &b, false, false, {}}};
   const std::string records[] = {" ab\x81 caf\xE9", " \x90\x9D  abcd", " abcd \x81  "};
   for (const char* cp : {"1252", "932"}) {
     const auto d = TextDecoder::open(cp);
