@@ -77,7 +77,7 @@ std::string describe_json(const TableFacts& f, const TextDecoder& names) {
     out += i > 0 ? ",{\"name\":" : "{\"name\":";
     append_json_string(name, out);
     out.append(",\"type\":");
-    append_json_string(std::string(1, fd.type), out);
+    append_json_string(type_text(fd.type), out);
     out.append(",\"width\":").append(std::to_string(fd.width));
     out.append(",\"decimals\":").append(std::to_string(fd.decimals));
     out.append(",\"offset\":").append(std::to_string(fd.offset));

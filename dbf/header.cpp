@@ -158,6 +158,14 @@ std::string_view field_note(const Field& f) noexcept {
   return f.null_bit >= 0 ? "nullable" : "";
 }
 
+std::string type_text(char type) {
+  const auto c = static_cast<unsigned char>(type);
+  if (c > 0x20 && c < 0x7F) return std::string(1, type);
+  char esc[8];
+  std::snprintf(esc, sizeof esc, "\\x%02X", unsigned{c});
+  return esc;
+}
+
 std::string_view dialect_name(uint8_t version) noexcept {
   const auto* it = std::find_if(kDialects.begin(), kDialects.end(),
                                 [version](const Dialect& d) { return d.version == version; });

@@ -77,6 +77,10 @@ std::string parse_header(std::span<const uint8_t> bytes, uint64_t file_size, Hea
 // else nothing.
 std::string_view field_note(const Field& f) noexcept;
 
+// The type byte as text, the same in every view: itself when printable
+// ASCII, else \xNN (a NUL or a byte past ASCII is no letter of any type).
+std::string type_text(char type);
+
 // "dBASE III", "Visual FoxPro", ...; "unknown" for a byte no dialect uses.
 std::string_view dialect_name(uint8_t version) noexcept;
 // The same, knowing the descriptors' layout: a level-7 table by its name.

@@ -54,7 +54,7 @@ int show_structure(const Job& job, bool json, const std::string& encoding) {
   if (json) {
     text = dbf::describe_json(f, *names);
   } else {
-    text = describe_text(f);
+    text = describe_text(f, *names);
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
   return kExitOk;

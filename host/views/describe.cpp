@@ -1,6 +1,10 @@
 #include "host/views/describe.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dbf/codepage.hpp"
 #include "dbf/layout.hpp"
@@ -45,15 +49,31 @@ void line(std::string& out, const char* label, const std::string& value) {
   out.append(head).append(value).append("\n");
 }
 
-void field_rows(const std::vector<dbf::Field>& fields, std::string& out) {
-  char row[256];  // an escaped 32-byte name fits
-  std::snprintf(row, sizeof row, "%-11s %-4s %5s %3s %6s\n", "Field", "Type", "Width", "Dec",
-                "Offset");
-  out += row;
+// Names as export writes them (through the table's code page) and type
+// bytes as text, padded by the columns they take, so no row shifts.
+void field_rows(const std::vector<dbf::Field>& fields, const dbf::TextDecoder& names,
+                std::string& out) {
+  std::size_t name_w = 11;
+  std::size_t type_w = 4;
+  std::vector<std::pair<std::string, std::string>> shown;
   for (const dbf::Field& fd : fields) {
-    std::snprintf(row, sizeof row, "%-11s %-4s %5u %3u %6u", shown_name(fd.name).c_str(),
-                  shown_name({&fd.type, 1}).c_str(), fd.width, fd.decimals, fd.offset);
-    out.append(row).append(dbf::field_note(fd).empty() ? "" : "  ").append(dbf::field_note(fd));
+    shown.emplace_back(shown_field_name(fd.name, names), dbf::type_text(fd.type));
+    name_w = std::max(name_w, columns(shown.back().first));
+    type_w = std::max(type_w, shown.back().second.size());
+  }
+  char nums[64];
+  pad(out, "Field", name_w);
+  out += ' ';
+  pad(out, "Type", type_w);
+  std::snprintf(nums, sizeof nums, " %5s %3s %6s\n", "Width", "Dec", "Offset");
+  out += nums;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const dbf::Field& fd = fields[i];
+    pad(out, shown[i].first, name_w);
+    out += ' ';
+    pad(out, shown[i].second, type_w);
+    std::snprintf(nums, sizeof nums, " %5u %3u %6u", fd.width, fd.decimals, fd.offset);
+    out.append(nums).append(dbf::field_note(fd).empty() ? "" : "  ").append(dbf::field_note(fd));
     out += '\n';
   }
 }
@@ -76,7 +96,7 @@ std::string size_note(const dbf::Header& h, uint64_t size, int last_byte) {
          " of " + std::to_string(h.records);
 }
 
-std::string describe_text(const dbf::TableFacts& f) {
+std::string describe_text(const dbf::TableFacts& f, const dbf::TextDecoder& names) {
   const dbf::Header& h = f.header;
   std::string memo;
   for (const auto& m : f.memo_files) memo += (memo.empty() ? "" : ", ") + m;
@@ -98,7 +118,7 @@ std::string describe_text(const dbf::TableFacts& f) {
   line(out, "Memo files", memo.empty() ? "none" : memo);
   out += "\n";
   if (h.fields.empty()) return out + "No fields.\n";
-  field_rows(h.fields, out);
+  field_rows(h.fields, names, out);
   return out;
 }
 

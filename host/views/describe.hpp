@@ -15,6 +15,6 @@ namespace udf::host {
 std::string size_note(const dbf::Header& h, uint64_t file_size, int last_byte);
 
 // Names are the bytes as stored.
-std::string describe_text(const dbf::TableFacts& facts);
+std::string describe_text(const dbf::TableFacts& facts, const dbf::TextDecoder& names);
 
 }  // namespace udf::host

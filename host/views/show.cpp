@@ -7,9 +7,7 @@
 #include "dbf/reader.hpp"
 
 namespace udf::host {
-namespace {
-
-// Columns a UTF-8 text takes: one per character (continuation bytes take none).
+// Continuation bytes take no column.
 std::size_t columns(std::string_view s) {
   return static_cast<std::size_t>(
       std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -19,8 +17,6 @@ void pad(std::string& out, std::string_view s, std::size_t width) {
   out += s;
   out.append(width > columns(s) ? width - columns(s) : 0, ' ');
 }
-
-}  // namespace
 
 std::string shown_value(const dbf::Value& v, const dbf::TextDecoder& decoder) {
   std::string out;
@@ -55,6 +51,12 @@ std::string shown_name(std::string_view name) {
   return out;
 }
 
+std::string shown_field_name(std::string_view name, const dbf::TextDecoder& decoder) {
+  std::string utf8;
+  decoder.append(name, utf8);
+  return shown_name(utf8);
+}
+
 std::string shown_bytes(std::span<const uint8_t> bytes, bool bits) {
   std::string out;
   if (!bits) {
@@ -76,7 +78,9 @@ std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_
                     (dbf::is_deleted(record) ? "  (deleted)\n" : "\n");
   std::vector<std::string> values;
   std::vector<std::string> names;
+  std::vector<std::string> types;
   std::size_t name_w = 0;
+  std::size_t type_w = 1;
   std::size_t value_w = 0;
   std::string scratch;
   for (const dbf::Field* f : fields) {
@@ -86,17 +90,21 @@ std::string show_record(std::span<const uint8_t> record, uint32_t recno, uint32_
                          : shown_value(value_of ? value_of(*f, recno, record, scratch)
                                                 : dbf::decode(*f, record, scratch),
                                        decoder));
-    names.push_back(shown_name(f->name));
-    name_w = std::max(name_w, names.back().size());
+    names.push_back(shown_field_name(f->name, decoder));
+    name_w = std::max(name_w, columns(names.back()));
+    types.push_back(dbf::type_text(f->type));
+    type_w = std::max(type_w, types.back().size());
     value_w = std::max(value_w, columns(values.back()));
   }
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const dbf::Field& f = *fields[i];
     std::string row = "  ";
     pad(row, names[i], name_w);
-    char meta[24];
-    std::snprintf(meta, sizeof meta, "  %s %3u  ", shown_name({&f.type, 1}).c_str(), f.width);
-    row += meta;
+    row += "  ";
+    pad(row, types[i], type_w);
+    char width[16];
+    std::snprintf(width, sizeof width, " %3u  ", f.width);
+    row += width;
     pad(row, values[i], value_w);
     row += "  ";
     const auto bytes = std::size_t{f.offset} + f.width <= record.size()

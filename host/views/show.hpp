@@ -31,6 +31,14 @@ std::string shown_value(const dbf::Value& v, const dbf::TextDecoder& decoder);
 // A field's name or type byte for a terminal: control bytes (a newline, an
 // escape sequence's ESC) as \xNN, the rest as stored.
 std::string shown_name(std::string_view name);
+// A field's name as every view shows it: through the table's code page, as
+// export names its column, then as shown_name.
+std::string shown_field_name(std::string_view name, const dbf::TextDecoder& decoder);
+
+// Columns a UTF-8 text takes: one per character.
+std::size_t columns(std::string_view s);
+// `s`, then blanks to `width` columns.
+void pad(std::string& out, std::string_view s, std::size_t width);
 
 // Bytes as upper-case hex, or as groups of eight bits.
 std::string shown_bytes(std::span<const uint8_t> bytes, bool bits);

@@ -33,8 +33,15 @@ TableFacts facts_of(const std::string& name) {
   return f;
 }
 
+// The text view with names read as the table's code page has them.
+std::string text_of(const TableFacts& f) {
+  auto names = TextDecoder::open(f.code_page.name);
+  if (!names) names = TextDecoder::raw();
+  return describe_text(f, *names);
+}
+
 TEST(TableDescribe, WhatAMaintainerLooksFor) {
-  const std::string text = describe_text(facts_of("table_cp850.dbf"));
+  const std::string text = text_of(facts_of("table_cp850.dbf"));
   EXPECT_EQ(text,
             "Table         table_cp850.dbf\n"
             "Version       0x03  dBASE III, no memo\n"
@@ -71,7 +78,7 @@ TEST(TableDescribe, WhatAMaintainerLooksFor) {
       {"table_fp.dbf", "File size     415 bytes, as the header implies\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(describe_text(facts_of(c.file)).find(c.has), std::string::npos) << c.file << c.has;
+    EXPECT_NE(text_of(facts_of(c.file)).find(c.has), std::string::npos) << c.file << c.has;
   }
 }
 
@@ -82,9 +89,9 @@ TEST(TableDescribe, ControlBytesAndTheLastByte) {
   f.header.fields[0].name = "A\x1B[2J\nB";
   f.header.fields[1].type = '\n';
   f.last_byte = ' ';
-  const std::string text = describe_text(f);
+  const std::string text = text_of(f);
   EXPECT_NE(text.find("A\\x1B[2J\\x0AB C "), std::string::npos) << text;
-  EXPECT_NE(text.find("CITY        \\x0A"), std::string::npos) << text;
+  EXPECT_NE(text.find("CITY          \\x0A"), std::string::npos) << text;
   EXPECT_EQ(text.find('\x1B'), std::string::npos);
   EXPECT_NE(text.find("File size     378 bytes, 1 more than the header implies (377)\n"),
             std::string::npos)
@@ -94,8 +101,37 @@ TEST(TableDescribe, ControlBytesAndTheLastByte) {
   const std::string shown = show_record({reinterpret_cast<const uint8_t*>(rec.data()), rec.size()},
                                         1, 1, fields, TextDecoder::raw(), {});
   EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
-  EXPECT_NE(shown.find("  A\\x1B[2J\\x0AB  C  16"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  A\\x1B[2J\\x0AB  C     16"), std::string::npos) << shown;
   EXPECT_NE(shown.find("  \\x0A  12"), std::string::npos) << shown;
+}
+
+// Names read as export writes them, in every view; a type byte that is no
+// letter as \xNN, taking its columns in every row, and valid JSON text.
+TEST(TableDescribe, NamesAndTypesTheSameEverywhere) {
+  TableFacts f = facts_of("table_cp850.dbf");
+  f.header.fields[0].name = "N\x82ME";  // é in 850
+  f.header.fields[1].type = '\xC8';
+  f.header.fields[2].type = '\0';
+  const auto cp850 = TextDecoder::open("850");
+  ASSERT_TRUE(cp850.has_value());
+  const std::string text = describe_text(f, *cp850);
+  EXPECT_NE(text.find("Field       Type Width Dec Offset\n"
+                      "N\xC3\xA9ME        C       16   0      1\n"
+                      "CITY        \\xC8    12   0     17\n"
+                      "AMOUNT      \\x00     8   2     29\n"),
+            std::string::npos)
+      << text;
+  const std::string json = describe_json(f, *cp850);
+  EXPECT_NE(json.find("{\"name\":\"N\xC3\xA9ME\",\"type\":\"C\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"type\":\"\\\\xC8\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"type\":\"\\\\x00\""), std::string::npos) << json;
+  std::vector<const Field*> fields = {&f.header.fields[0], &f.header.fields[1],
+                                      &f.header.fields[2]};
+  const std::string rec(f.header.record_size, ' ');
+  const std::string shown = show_record({reinterpret_cast<const uint8_t*>(rec.data()), rec.size()},
+                                        1, 1, fields, *cp850, {});
+  EXPECT_NE(shown.find("  N\xC3\xA9ME    C     16  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("  CITY    \\xC8  12  "), std::string::npos) << shown;
 }
 
 TEST(TableDescribe, Json) {
