@@ -380,6 +380,14 @@ SampleVerdict judge_sample(std::span<const std::string> values) noexcept {
   return v;
 }
 
+void append_field_name(const TextDecoder& decoder, std::string_view name, std::string& out) {
+  if (std::none_of(name.begin(), name.end(), past_ascii)) {
+    out.append(name);
+  } else {
+    decoder.append(name, out);
+  }
+}
+
 TextSample text_sample(Source& source, const Header& h, uint32_t whole_records,
                        memo::MemoFile* memos) {
   TextSample s;

@@ -83,6 +83,12 @@ class TextDecoder {
 // runtime reads a table that names none as OEM text).
 std::string table_code_page(uint8_t driver, std::string_view name);
 
+// A field's name as every view and column shows it: ASCII as it is (a
+// descriptor holds single bytes, whatever the text's code page: read as
+// UTF-16, "NAME" would be two CJK characters), other names through the
+// table's code page.
+void append_field_name(const TextDecoder& decoder, std::string_view name, std::string& out);
+
 // ---- a table that names no code page ----
 
 // What a sample of a table's text values says of their code page. Valid

@@ -73,7 +73,7 @@ std::string describe_json(const TableFacts& f, const TextDecoder& names) {
   for (std::size_t i = 0; i < h.fields.size(); ++i) {
     const Field& fd = h.fields[i];
     name.clear();
-    names.append(fd.name, name);
+    append_field_name(names, fd.name, name);
     out += i > 0 ? ",{\"name\":" : "{\"name\":";
     append_json_string(name, out);
     out.append(",\"type\":");

@@ -25,7 +25,7 @@ std::vector<Column> field_columns(const Header& header, const TextDecoder& names
   for (const Field& f : header.fields) {
     if (f.is_null_flags()) continue;
     Column c;
-    names.append(f.name, c.name);
+    append_field_name(names, f.name, c.name);
     c.field = &f;
     out.push_back(std::move(c));
   }

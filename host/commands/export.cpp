@@ -156,7 +156,7 @@ dbf::Column column_of(const dbf::Field* f, const std::vector<const dbf::Field*>&
                       const std::vector<const dbf::Field*>& memos, ColumnPlan& plan,
                       const dbf::TextDecoder& decoder) {
   dbf::Column c;
-  decoder.append(f->name, c.name);
+  dbf::append_field_name(decoder, f->name, c.name);
   const auto memo = std::find(memos.begin(), memos.end(), f);
   if (contains(dates, f)) {
     c.compute = packed_date_column(*f, *plan.dates);

@@ -53,7 +53,7 @@ std::string shown_name(std::string_view name) {
 
 std::string shown_field_name(std::string_view name, const dbf::TextDecoder& decoder) {
   std::string utf8;
-  decoder.append(name, utf8);
+  dbf::append_field_name(decoder, name, utf8);
   return shown_name(utf8);
 }
 
