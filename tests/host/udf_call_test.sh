@@ -41,6 +41,15 @@ status=$?
   echo "FAIL: a runtime error: status $status, result '$got'"
   fail=1
 }
+# A library without the function (the runtime beside udf, on Linux): the
+# library's fault, status 1, not a usage error.
+lib=$(dirname "${udf[-1]}")/libudfrt.so.0
+if [ -e "$lib" ]; then
+  msg=$("${udf[@]}" call --lib "$lib" UDF_Hex2Dec 0A 2>&1)
+  status=$?
+  case "$status:$msg" in 1:*"the library lacks UDF_Hex2Dec"*) ;;
+    *) echo "FAIL: a library without the function: $status: $msg"; fail=1 ;; esac
+fi
 # An option before the command: the order to type instead.
 msg=$("${udf[@]}" --lib x call UDF_Hex2Dec 0A 2>&1)
 status=$?
