@@ -111,7 +111,7 @@ void check_sample(std::string_view text) {
 // `undecoded`: whether the field's text held bytes that did not decode.
 void check_written(dbf::Format format, const dbf::TextDecoder& d, const dbf::Field& f,
                    std::span<const uint8_t> record, std::optional<bool> undecoded) {
-  const std::vector<dbf::Column> columns = {{"A", &f, false, {}}};
+  const std::vector<dbf::Column> columns = {{"A", &f, false, false, {}}};
   dbf::StringSink sink;
   dbf::RecordWriter w(format, sink, d, {"A"});
   w.record(columns, 1, record);
