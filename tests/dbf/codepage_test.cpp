@@ -100,14 +100,17 @@ TEST_F(CodePageChoices, EncodingThenCpgThenDriverThenSample) {
     SCOPED_TRACE(std::string(c.fixture) + " " + (c.cpg != nullptr ? c.cpg : "-") + " " + c.option);
     const std::string t = table(c.fixture);
     if (c.cpg != nullptr) put("t.cpg", c.cpg);
-    StdioSource src(t);
-    Header h;
-    ASSERT_EQ(read_header(src, static_cast<uint64_t>(src.size()), h), "");
-    const CodePageChoice choice = choose_code_page(c.option, t, h, src, h.records);
-    EXPECT_EQ(choice.from, c.from);
-    EXPECT_EQ(choice.name, c.name);
-    EXPECT_EQ(choice.cpg_file, c.cpg != nullptr && *c.option == '\0' ? "t.cpg" : "");
-    EXPECT_EQ(choice.sampled, c.from == CodePageFrom::Sample ? h.records : 0);
+    {
+      // Closed before the files go: Windows removes no open file.
+      StdioSource src(t);
+      Header h;
+      ASSERT_EQ(read_header(src, static_cast<uint64_t>(src.size()), h), "");
+      const CodePageChoice choice = choose_code_page(c.option, t, h, src, h.records);
+      EXPECT_EQ(choice.from, c.from);
+      EXPECT_EQ(choice.name, c.name);
+      EXPECT_EQ(choice.cpg_file, c.cpg != nullptr && *c.option == '\0' ? "t.cpg" : "");
+      EXPECT_EQ(choice.sampled, c.from == CodePageFrom::Sample ? h.records : 0);
+    }
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

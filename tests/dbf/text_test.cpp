@@ -28,6 +28,18 @@ std::string replacements(int n) {
   return out;
 }
 
+// Code pages glibc's converter has and Windows' lacks (TCVN, UTF-16,
+// UTF-32, ISO-2022-JP): on Windows their cases run only where the system
+// has them; on Linux every one must open.
+bool lacking_here(const char* code_page) {
+#ifdef _WIN32
+  return !TextDecoder::open(code_page).has_value();
+#else
+  (void)code_page;
+  return false;
+#endif
+}
+
 struct Decoded {
   const char* code_page;
   std::string bytes;
@@ -38,6 +50,7 @@ struct Decoded {
 void expect_decoded(std::span<const Decoded> cases) {
   for (const Decoded& c : cases) {
     SCOPED_TRACE(c.code_page);
+    if (lacking_here(c.code_page)) continue;
     const auto d = TextDecoder::open(c.code_page);
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(decoded(*d, c.bytes), c.utf8);
@@ -127,6 +140,7 @@ TEST(TableCodePages, CountsWhatDidNotDecode) {
       {"UTF-8", "R\xC3", 1},
   };
   for (const Case& c : cases) {
+    if (lacking_here(c.code_page)) continue;
     const auto d = TextDecoder::open(c.code_page);
     ASSERT_TRUE(d.has_value()) << c.code_page;
     std::string out;
@@ -142,7 +156,10 @@ TEST(TableCodePages, ByteByByteOnlyWithoutState) {
       {"1255", true},   {"1258", true},    {"10006", true}, {"ISO-2022-JP", false},
       {"UTF-7", false}, {"UTF-16", false}, {"UTF-8", false}};
   for (const auto& [code_page, expected] : by_byte) {
-    EXPECT_EQ(TextDecoder::open(code_page)->byte_by_byte(), expected) << code_page;
+    if (lacking_here(code_page)) continue;
+    const auto d = TextDecoder::open(code_page);
+    ASSERT_TRUE(d.has_value()) << code_page;
+    EXPECT_EQ(d->byte_by_byte(), expected) << code_page;
   }
 }
 
@@ -196,6 +213,7 @@ TEST(CodePageConverter, EachTextFromTheInitialState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code_page);
+    if (lacking_here(c.code_page)) continue;
     const auto d = TextDecoder::open(c.code_page);
     ASSERT_TRUE(d.has_value());
     const std::string plain = decoded(*d, c.plain);

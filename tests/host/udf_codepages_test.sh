@@ -42,12 +42,15 @@ expect 0 '{"NAME":"שלום","N":1}\n{"NAME":"ירושלים","N":2}\n{"NAME":"�
 expect 0 '{"NAME":"Αθήνα"}\n{"NAME":"Θεσσαλονίκη"}\n' export "$fx/greek_mac.dbf" --format jsonl
 # Column names and Latin letters whole; 1258's combining dot below stays one.
 expect 0 'ENC,NAME\r\n1258,Vi\xc3\xaa\xcc\xa3t Nam\r\n' export "$fx/encodings.dbf" --encoding 1258 --to 1
-expect 0 'ENC,NAME\r\nTCVN,Việt Nam\r\n' export "$fx/encodings.dbf" --encoding TCVN --from 2 --to 2
-# A byte-order mark of the other order in record 4 does not turn record 5.
-expect 0 'Record 3 of 7\n  NAME  C  16  "של"  FFFEE905DC0520202020202020202020\n\nRecord 4 of 7\n  NAME  C  16  "של"  FEFF05E905DC20202020202020202020\n\nRecord 5 of 7\n  NAME  C  16  "של"  FFFEE905DC0520202020202020202020\n' \
-  dump "$fx/encodings.dbf" --encoding UTF-16 --all --from 3 --to 5 --fields NAME --full
-expect 0 'Record 6 of 7\n  NAME  C  16  "日本"  1B2442467C4B5C1B2842202020202020\n' \
-  dump "$fx/encodings.dbf" --encoding ISO-2022-JP --record 6 --fields NAME --full
+# glibc's converter has TCVN, UTF-16 and ISO-2022-JP; Windows' has not.
+if [[ "${udf[-1]}" != *.exe ]]; then
+  expect 0 'ENC,NAME\r\nTCVN,Việt Nam\r\n' export "$fx/encodings.dbf" --encoding TCVN --from 2 --to 2
+  # A byte-order mark of the other order in record 4 does not turn record 5.
+  expect 0 'Record 3 of 7\n  NAME  C  16  "של"  FFFEE905DC0520202020202020202020\n\nRecord 4 of 7\n  NAME  C  16  "של"  FEFF05E905DC20202020202020202020\n\nRecord 5 of 7\n  NAME  C  16  "של"  FFFEE905DC0520202020202020202020\n' \
+    dump "$fx/encodings.dbf" --encoding UTF-16 --all --from 3 --to 5 --fields NAME --full
+  expect 0 'Record 6 of 7\n  NAME  C  16  "日本"  1B2442467C4B5C1B2842202020202020\n' \
+    dump "$fx/encodings.dbf" --encoding ISO-2022-JP --record 6 --fields NAME --full
+fi
 expect 0 'Record 7 of 7\n  NAME  C  16  "Hi 日本語"  4869202B5A65566E4C4971652D202020\n' \
   dump "$fx/encodings.dbf" --encoding UTF-7 --record 7 --fields NAME --full
 
