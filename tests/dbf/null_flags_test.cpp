@@ -15,7 +15,7 @@ namespace {
 using namespace dbf;
 const std::string kFixtures = UDF_FIXTURE_DIR;
 
-struct Spec {
+struct Descriptor {
   const char* name;
   char type;
   uint8_t width;
@@ -23,14 +23,14 @@ struct Spec {
 };
 
 // A table of the given descriptors (flags at byte 18) and whole records.
-std::vector<uint8_t> table(uint8_t version, const std::vector<Spec>& fields,
+std::vector<uint8_t> table(uint8_t version, const std::vector<Descriptor>& fields,
                            const std::vector<std::string>& records) {
   std::vector<uint8_t> t(32, 0);
   t[0] = version;
   t[4] = static_cast<uint8_t>(records.size());
   const std::size_t header = 32 + 32 * fields.size() + 1;
   std::size_t record = 1;
-  for (const Spec& f : fields) {
+  for (const Descriptor& f : fields) {
     std::vector<uint8_t> d(32, 0);
     std::memcpy(d.data(), f.name, std::strlen(f.name));
     d[11] = static_cast<uint8_t>(f.type);
@@ -52,7 +52,7 @@ std::vector<uint8_t> table(uint8_t version, const std::vector<Spec>& fields,
 
 // A and N may be null, K may not; V a varchar that may be null, Q a
 // varbinary that may not. Records: flag, A(4) K(2) V(6) Q(4) N(3), flags(1).
-std::vector<Spec> mixed(uint8_t flags_width = 1) {
+std::vector<Descriptor> mixed(uint8_t flags_width = 1) {
   return {{"A", 'C', 4, 0x02}, {"K", 'C', 2, 0},    {"V", 'V', 6, 0x02},
           {"Q", 'Q', 4, 0x04}, {"N", 'N', 3, 0x02}, {"_NullFlags", '0', flags_width, 0x05}};
 }
