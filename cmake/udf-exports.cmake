@@ -4,7 +4,7 @@
 #
 # As a script it writes both files:
 #   cmake -DEXPORT_LIST=... -DUDF_HEADER=... -DVERSION_SCRIPT=... -DDEF_FILE=...
-#         -P udf-exports.cmake
+#         -DVERSION_NODE=... -P udf-exports.cmake
 
 # Sets out_var to the names of the list, in list order, after checking that
 # udf_header declares each of them and no other export.
@@ -38,7 +38,8 @@ endfunction()
 # Only when run as the script itself, not when check_dll.cmake includes it.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   udf_export_names("${EXPORT_LIST}" "${UDF_HEADER}" names)
-  set(map "/* Written from udf/exports.inc: only the exports leave the library. */\n{\n  global:\n")
+  set(map "/* Written from udf/exports.inc: only the exports leave the library. */\n")
+  string(APPEND map "${VERSION_NODE} {\n  global:\n")
   set(def "; Written from udf/exports.inc: UDF-DLL's exports, undecorated (cdecl adds\n")
   string(APPEND def "; nothing to a name that a .def file lists), and nothing else. No LIBRARY\n")
   string(APPEND def "; line: the linker names the DLL after the file it writes.\nEXPORTS\n")

@@ -1,5 +1,20 @@
 # One version number for everything: the project's. Code reads it from
 # udf/version.h; Windows binaries carry it in their version resource.
+
+# The ABI's number, behind the SONAMEs, the symbol version nodes, the
+# runtime packages' names and the CMake package's compatibility. The rule:
+# a release may add exports and keep its ABI number; removing or changing
+# one gives a new number. Before 1.0 a minor release may do that (the
+# number is MAJOR.MINOR), from 1.0 only a major one (MAJOR).
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(UDF_ABI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+  set(UDF_CMAKE_COMPATIBILITY SameMinorVersion)
+else()
+  set(UDF_ABI_VERSION ${PROJECT_VERSION_MAJOR})
+  set(UDF_CMAKE_COMPATIBILITY SameMajorVersion)
+endif()
+set(UDF_DLL_VERSION_NODE UDF_DLL_${UDF_ABI_VERSION})
+set(UDFRT_VERSION_NODE UDFRT_${UDF_ABI_VERSION})
 # udf/version.h also names the library's file, as the UDF-DLL target makes
 # it: known only at generation time, like the resources' file names.
 if(WIN32)

@@ -256,7 +256,11 @@ TEST_F(LibraryTest, OnlyTheExportsLeaveTheLibrary) {
 #if defined(_WIN32)
   GTEST_SKIP() << "no nm for a DLL; tests/windows reads its export directory";
 #endif
-  const std::set<std::string> expected = udf::test::map_names(EXPORTS_MAP_PATH);
+  // Each export in the library's version node: nm prints NAME@@NODE.
+  std::set<std::string> expected;
+  for (const std::string& name : udf::test::map_names(EXPORTS_MAP_PATH)) {
+    expected.insert(name + "@@" UDF_DLL_VERSION_NODE);
+  }
   ASSERT_FALSE(expected.empty());
   std::set<std::string> found;
   const std::string cmd = std::string("nm -D --defined-only '") + UDF_DLL_PATH + "'";
