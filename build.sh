@@ -10,7 +10,7 @@
 #                        32-bit programs (see tools/wine32-probe.sh)
 #   ./build.sh windows-x64  the 64-bit Windows DLL; every test under 64-bit Wine
 #   ./build.sh fuzz    the libFuzzer targets (clang 14); replays fuzz/corpus and fuzz/crashes
-#   ./build.sh package   the .deb (release build, tested) and a .zip for each Windows preset
+#   ./build.sh package   the .debs (release build, tested; lintian) and a .zip for each Windows preset
 #   ./build.sh lint    shellcheck on every script, clang-format's check on every C and C++ file
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,6 +30,8 @@ wine64_packages=(wine wine64)
 # for tools/check-install.sh.
 package_packages=(dpkg-dev file g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
                   unzip man-db bash-completion pkg-config)
+# lintian holds every .deb to Debian's policy.
+package_packages+=(lintian)
 
 # The fuzz targets: clang 14 with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev libcli11-dev libedit-dev)
@@ -153,10 +155,15 @@ case "${1:-}" in
   package)
     packages+=("${package_packages[@]}")
     install_missing
-    cmake --preset release >/dev/null
+    # Installed under /usr, GNUInstallDirs puts the libraries in the
+    # multiarch folder; `cmake --install --prefix` still relocates them.
+    cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
     cmake --build --preset release -j "$jobs"
     ctest --preset release -j "$jobs"
+    rm -f build/release/packages/*.deb
     (cd build/release && cpack)
+    # Errors and warnings fail; what is left is overridden in the package.
+    lintian --fail-on error,warning --info build/release/packages/*.deb
     # The Windows builds' shipped binaries; their tests are `./build.sh windows`.
     for preset in $(cmake --list-presets | grep -o '"windows[^"]*"' | tr -d '"'); do
       cmake --preset "$preset" >/dev/null

@@ -1,6 +1,7 @@
 # bash completion for udf: its commands, each command's options, and their
 # values: tables (*.dbf) where a TABLE is expected, a table's field names
-# where a FIELD is, files and folders. It reads all of this from udf's own
+# where a FIELD is, an option's fixed set of values, the function names
+# after `udf call`, files and folders. It reads all of this from udf's own
 # --help at completion time, so it follows udf as its commands change.
 
 # _udf_commands UDF: the command names `UDF --help` lists.
@@ -31,6 +32,12 @@ _udf_fields() {
   "$1" struct "$2" 2>/dev/null | awk 'listing && NF { print $1 } /^Field +Type/ { listing = 1 }'
 }
 
+# _udf_functions HELP: the function names `udf call --help` lists.
+_udf_functions() {
+  awk '/^Functions:$/ { listing = 1; next } listing && /^  / { for (i = 1; i <= NF; i++) print $i; next }
+       { listing = 0 }' <<<"$1"
+}
+
 # _udf_add: appends each line of its input to the caller's candidates.
 _udf_add() {
   local c
@@ -38,10 +45,20 @@ _udf_add() {
 }
 
 # _udf_values KIND CUR UDF TABLE: adds the candidates for a value named KIND
-# (an argument's or an option's value name) to the caller's candidates.
+# (an argument's or an option's value name) to the caller's candidates;
+# the command's help is the caller's $help.
 _udf_values() {
-  local kind=$1 cur=$2 udf=$3 table=$4 f done=""
+  local kind=$1 cur=$2 udf=$3 table=$4 f done="" set
   case $kind in
+    *:{*})
+      # One of a fixed set, as the help shows it: WHICH:{skip,only,all}.
+      set=${kind#*:\{}
+      set=${set%\}}
+      _udf_add < <(compgen -W "${set//,/ }" -- "$cur")
+      ;;
+    FUNCTION)
+      _udf_add < <(compgen -W "$(_udf_functions "$help")" -- "$cur")
+      ;;
     *TABLE*)
       compopt -o filenames 2>/dev/null
       _udf_add < <(compgen -d -- "$cur"; compgen -f -X '!*.[dD][bB][fF]' -- "$cur")

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/commands/all.hpp"
@@ -50,6 +51,24 @@ void text_block(std::string_view text, std::vector<std::string>* examples) {
     if (example && examples != nullptr) examples->push_back(line.substr(2));
   }
   if (literal) std::printf(".RE\n.fi\n");
+}
+
+// The commands' help repeats the literals and the shell's language, which
+// the page has sections of their own for: there, each copy becomes a
+// pointer to the section.
+constexpr std::string_view kSeeLiterals = "Literals are described under LITERALS below.";
+constexpr std::string_view kSeeShell = "The shell's commands are described under SHELL below.";
+
+std::string cut(std::string text, std::string_view block, std::string_view pointer) {
+  for (auto at = text.find(block); at != std::string::npos;
+       at = text.find(block, at + pointer.size())) {
+    text.replace(at, block.size(), pointer);
+  }
+  return text;
+}
+
+std::string once(std::string_view help) {
+  return cut(cut(std::string(help), shell_help(), kSeeShell), literal_rules(), kSeeLiterals);
 }
 
 // The operands of a command as the synopsis shows them.
@@ -100,12 +119,12 @@ void write_page() {
     std::printf(".SS \"udf %s\"\n%s.\n.PP\n", roff(c->name).c_str(), roff(c->summary).c_str());
     options_of(*c);
     std::printf(".PP\n");
-    text_block(c->help, &examples);
+    text_block(once(c->help), &examples);
   }
   std::printf(".SH LITERALS\n");
   text_block(literal_rules(), nullptr);
   std::printf(".SH SHELL\n");
-  text_block(shell_help(), nullptr);
+  text_block(cut(shell_help(), literal_rules(), kSeeLiterals), nullptr);
   std::printf(".SH \"EXIT STATUS\"\n");
   for (const ExitStatus& e : kExitStatuses) {
     std::printf(".TP\n.B %d\n%s\n", e.code, roff(e.meaning).c_str());

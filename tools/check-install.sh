@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The installed forms, as the people who install them meet them (after
 # `./build.sh package`):
-#   - the .deb installed on this machine (as root): udf from PATH, man udf,
-#     the bash completion, and the CMake package and pkg-config file in /usr;
+#   - the .debs installed on this machine (as root) one by one: udf from
+#     PATH, man udf, the bash completion, the CMake package and pkg-config
+#     file in /usr, the Python module when its package was built; then
+#     purged, leaving nothing behind;
 #   - `cmake --install build/release --prefix DIR`: udf from DIR, a consumer
 #     project built with find_package, and with pkg-config;
 #   - each Windows zip: exactly the files it must hold, PE files of its
 #     architecture carrying the version resource. No Windows program runs.
-# The .deb is removed again at the end unless it was installed before.
+# The packages are purged again unless they were installed before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -15,9 +17,17 @@ version=$(sed -n 's/^project(UDF-DLL VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 tmp=$(mktemp -d)
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-remove_deb=""
+# The packages this run installed, purged again at the end (last first).
+installed=()
+cleanup_debs() {
+  local i
+  for ((i = ${#installed[@]} - 1; i >= 0; i--)); do
+    "${sudo[@]}" dpkg --purge "${installed[i]}" >/dev/null || true
+  done
+  installed=()
+}
 cleanup() {
-  [ -z "$remove_deb" ] || "${sudo[@]}" dpkg --purge udf-dll >/dev/null
+  cleanup_debs
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -67,34 +77,118 @@ completion() {
   echo "ok: the installed completion completes"
 }
 
-check_deb() {
-  local deb depends
-  deb=$(ls build/release/packages/udf-dll_"$version"_*.deb) || fail "no .deb: run ./build.sh package"
-  depends=$(dpkg-deb -f "$deb" Depends)
-  for lib in libc6 libstdc++6 libedit2; do
-    [[ $depends == *"$lib "* ]] || fail "Depends lacks $lib: $depends"
+# The .debs by what they hold, in the order they install.
+kinds=(runtime library udf dev python)
+declare -A deb_of=() name_of=()
+find_debs() {
+  local deb name kind
+  for deb in build/release/packages/*_"$version"_*.deb; do
+    [ -e "$deb" ] || fail "no .deb: run ./build.sh package"
+    name=$(dpkg-deb -f "$deb" Package)
+    case $name in
+      libudfrt[0-9]*) kind=runtime ;;
+      libudf-dll-dev) kind=dev ;;
+      libudf-dll[0-9]*) kind=library ;;
+      udf) kind=udf ;;
+      python3-udfdll) kind=python ;;
+      *) fail "a package of no known kind: $deb" ;;
+    esac
+    deb_of[$kind]=$deb
+    name_of[$kind]=$name
   done
-  echo "ok: $deb depends on $depends"
-  dpkg-query -W -f='${Status}' udf-dll 2>/dev/null | grep -q "install ok installed" || remove_deb=1
-  # Another install running on the machine holds dpkg's lock for a while.
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
-    "$src/$deb" >"$tmp/log" 2>&1 ||
-    fail "installing $deb: $(cat "$tmp/log")"
+  for kind in runtime library udf dev; do
+    [ -n "${deb_of[$kind]-}" ] || fail "no $kind package among $(ls build/release/packages)"
+  done
+}
+
+# has_depends KIND DEPENDENCY...: each is in the package's Depends.
+has_depends() {
+  local kind=$1 depends want
+  depends=", $(dpkg-deb -f "${deb_of[$kind]}" Depends),"
+  shift
+  for want in "$@"; do
+    [[ $depends == *", $want"[\ ,]* ]] || fail "${deb_of[$kind]} does not depend on $want: $depends"
+  done
+}
+
+check_depends() {
+  local runtime="${name_of[runtime]} (= $version)" library="${name_of[library]} (= $version)"
+  has_depends runtime libc6 libstdc++6
+  has_depends library libc6 "$runtime"
+  has_depends udf libc6 libstdc++6 libedit2 "$runtime" "$library"
+  has_depends dev "$runtime" "$library"
+  echo "ok: each package depends on its libraries and siblings of version $version"
+}
+
+# Installs the packages one by one, each after those it depends on.
+install_debs() {
+  local kind
+  for kind in "${kinds[@]}"; do
+    [ -n "${deb_of[$kind]-}" ] || continue
+    dpkg-query -W -f='${Status}' "${name_of[$kind]}" 2>/dev/null | grep -q "install ok installed" ||
+      installed+=("${name_of[$kind]}")
+    # Another install running on the machine holds dpkg's lock for a while.
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
+      --no-install-recommends "$src/${deb_of[$kind]}" >"$tmp/log" 2>&1 ||
+      fail "installing ${deb_of[$kind]}: $(cat "$tmp/log")"
+    [ -f "/usr/share/doc/${name_of[$kind]}/copyright" ] || fail "${name_of[$kind]}: no copyright"
+    [ -f "/usr/share/doc/${name_of[$kind]}/changelog.gz" ] || fail "${name_of[$kind]}: no changelog"
+    echo "ok: installed ${name_of[$kind]} with its copyright and changelog"
+  done
+}
+
+# The libraries in the multiarch folder under their SONAMEs; pkg-config's
+# paths plain.
+check_layout() {
+  local multiarch abi=${name_of[runtime]#libudfrt}
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  for lib in libudfrt libUDF-DLL; do
+    [ -f "/usr/lib/$multiarch/$lib.so.$abi" ] || fail "no /usr/lib/$multiarch/$lib.so.$abi"
+  done
+  same "pkg-config's libdir" "$(pkg-config --variable=libdir udf-dll)" "/usr/lib/$multiarch"
+  same "pkg-config's includedir" "$(pkg-config --variable=includedir udf-dll)" /usr/include
+}
+
+check_deb() {
+  find_debs
+  check_depends
+  install_debs
+  check_layout
   same "udf on PATH" "$(command -v udf)" /usr/bin/udf
   same "udf --version" "$(udf --version)" "udf $version"
   (cd "$tmp" && udf demo >"$tmp/demo") || fail "udf demo from PATH failed"
   grep -q 'UnPackDate' "$tmp/demo" || fail "udf demo printed no UnPackDate: $(head "$tmp/demo")"
   echo "ok: udf demo from PATH"
-  same "man -w udf" "$(man -w udf)" /usr/share/man/man1/udf.1
+  same "man -w udf" "$(man -w udf)" /usr/share/man/man1/udf.1.gz
   MANPAGER=cat MANWIDTH=80 man udf 2>/dev/null | grep -q "udf $version" || fail "man udf lacks the version"
   echo "ok: man udf"
   completion
   consumer ""
   pkgconfig_consumer ""
+  if [ -n "${deb_of[python]-}" ]; then
+    python3 -c 'import udfdll' || fail "python3 cannot import udfdll"
+    echo "ok: python3 imports udfdll"
+  fi
+}
+
+# Purges what this run installed and checks that none of its files is left.
+purge_debs() {
+  local kind left=""
+  for kind in "${kinds[@]}"; do
+    [ -n "${deb_of[$kind]-}" ] || continue
+    dpkg-deb -c "${deb_of[$kind]}" | awk '{ print substr($6, 2) }' >>"$tmp/files"
+  done
+  cleanup_debs
+  # A file of theirs, or an empty folder, is left; a folder others fill is not.
+  while read -r f; do
+    if [ -L "$f" ] || [ -f "$f" ] || { [ -d "$f" ] && [ -z "$(ls -A "$f")" ]; }; then left+=" $f"; fi
+  done <"$tmp/files"
+  [ -z "$left" ] || fail "left behind after the purge:$left"
+  echo "ok: the packages purged, nothing of theirs left"
 }
 
 check_prefix() {
-  local prefix=$tmp/prefix
+  local prefix=$tmp/prefix libdir
   cmake --install build/release --prefix "$prefix" >"$tmp/log" || fail "cmake --install: $(cat "$tmp/log")"
   same "udf --version from the prefix" "$("$prefix/bin/udf" --version)" "udf $version"
   (cd "$tmp" && "$prefix/bin/udf" call UDF_Char2Hex x00FF >"$tmp/call") || fail "udf call from the prefix"
@@ -103,7 +197,10 @@ check_prefix() {
   grep -q 'UnPackDate' "$tmp/demo" || fail "udf demo from the prefix printed no UnPackDate"
   echo "ok: udf demo from the prefix"
   consumer "$prefix"
-  pkgconfig_consumer "$prefix/lib/pkgconfig"
+  libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/release/CMakeCache.txt)
+  pkgconfig_consumer "$prefix/$libdir/pkgconfig"
+  same "pkg-config's libdir under the prefix" "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig \
+    pkg-config --variable=libdir udf-dll)" "$prefix/$libdir"
 }
 
 # check_zip ZIP FILE_SAYS TRIPLET: the zip's contents; each binary's kind
@@ -135,6 +232,7 @@ check_zip() {
 }
 
 check_deb
+purge_debs
 check_prefix
 # One zip for each Windows preset there is.
 zips=0
@@ -147,4 +245,4 @@ for preset in $(cmake --list-presets 2>/dev/null | grep -o '"windows[^"]*"' | tr
   zips=$((zips + 1))
 done
 [ "$zips" -gt 0 ] || fail "no Windows preset"
-echo "check-install: every installed form works (the .deb, a prefix, $zips Windows zips)"
+echo "check-install: every installed form works (the .debs, a prefix, $zips Windows zips)"

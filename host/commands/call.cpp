@@ -157,6 +157,21 @@ int run(Context& ctx, const CallArgs& a) {
   return ctx.errors.raised() == 0 && a.inexact == 0 ? kExitOk : kExitBadInput;
 }
 
+// The exported names, indented lines of them under a heading (the bash
+// completion reads them here).
+std::string function_list() {
+  std::string out = "Functions:\n";
+  std::string line = " ";
+  for (const FunctionForm& f : function_forms()) {
+    if (line.size() + 1 + f.name.size() > 79) {
+      out += line + "\n";
+      line = " ";
+    }
+    line += " " + std::string(f.name);
+  }
+  return out + line + "\n";
+}
+
 const std::string& help() {
   static const std::string text =
       R"(FUNCTION is an exported name (case as exported), or the upper-case name under
@@ -166,7 +181,8 @@ says otherwise. Each ARG is a literal. The result prints as one literal, then
 '@N = literal' per by-reference argument (MySplitPath prints its four outputs
 as @2 to @5).
 
-)" + std::string(literal_rules()) +
+)" + function_list() +
+      "\n" + std::string(literal_rules()) +
       R"(
 
 A call whose result could take more than 256 MiB (hex is twice its input,
