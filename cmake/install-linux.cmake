@@ -43,16 +43,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATARO
 install(FILES ${PROJECT_SOURCE_DIR}/dist/udf.bash
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME udf COMPONENT udf)
 
-# find_package(UDF-DLL 0.2 CONFIG): udf::runtime and udf::udf-dll.
-set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/UDF-DLL)
-install(EXPORT UDF-DLLTargets NAMESPACE udf:: DESTINATION ${cmake_dir} COMPONENT dev)
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/UDF-DLLConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/UDF-DLLConfig.cmake INSTALL_DESTINATION ${cmake_dir})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/UDF-DLLConfigVersion.cmake
-  COMPATIBILITY ${UDF_CMAKE_COMPATIBILITY})
-install(FILES ${PROJECT_BINARY_DIR}/UDF-DLLConfig.cmake
-  ${PROJECT_BINARY_DIR}/UDF-DLLConfigVersion.cmake DESTINATION ${cmake_dir} COMPONENT dev)
-
 # pkg-config prints paths as the .pc file spells them, so the file is
 # written at install time with the prefix installed to: plain absolute
 # paths under /usr and under any --prefix.

@@ -24,6 +24,22 @@ else()
   include(${CMAKE_CURRENT_LIST_DIR}/install-linux.cmake)
 endif()
 
+# The package's files go into the -dev package on Linux.
+set(dev_component "")
+if(NOT WIN32)
+  set(dev_component COMPONENT dev)
+endif()
+# find_package(UDF-DLL 0.2 CONFIG): udf::runtime and udf::udf-dll.
+# In the Windows zip too: its lib/cmake/ is where find_package looks.
+set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/UDF-DLL)
+install(EXPORT UDF-DLLTargets NAMESPACE udf:: DESTINATION ${cmake_dir} ${dev_component})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/UDF-DLLConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/UDF-DLLConfig.cmake INSTALL_DESTINATION ${cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/UDF-DLLConfigVersion.cmake
+  COMPATIBILITY ${UDF_CMAKE_COMPATIBILITY})
+install(FILES ${PROJECT_BINARY_DIR}/UDF-DLLConfig.cmake
+  ${PROJECT_BINARY_DIR}/UDF-DLLConfigVersion.cmake DESTINATION ${cmake_dir} ${dev_component})
+
 # CPack reads the install components once every folder has added its rules.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
   CALL include ${PROJECT_SOURCE_DIR}/cmake/packaging.cmake)

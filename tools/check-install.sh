@@ -8,7 +8,8 @@
 #   - `cmake --install build/release --prefix DIR`: udf from DIR, a consumer
 #     project built with find_package, and with pkg-config;
 #   - each Windows zip: exactly the files it must hold, PE files of its
-#     architecture carrying the version resource. No Windows program runs.
+#     architecture carrying the version resource, a consumer cross-built
+#     against its CMake package. No Windows program runs.
 # The packages are purged again unless they were installed before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -207,11 +208,14 @@ check_prefix() {
 # (FILE_SAYS, a regex for `file`) and version resource; the DLL's exports and
 # every binary's imports as the build's own check reads them.
 check_zip() {
-  local zip=$1 says=$2 tools=$3 top want got f
+  local zip=$1 says=$2 tools=$3 top want got f config
   top=$(basename "$zip" .zip)
-  want=$(printf '%s\n' INSTALL.txt README.md UDF-DLL.dll include/udf/exports.inc \
-    include/udf/runtime.h include/udf/udf.h include/udf/version.h libudfrt.dll udf.exe |
-    sed "s|^|$top/|")
+  config=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$(dirname "$zip")/../CMakeCache.txt" | tr '[:upper:]' '[:lower:]')
+  want=$(printf '%s\n' INSTALL.txt LICENSE README.md UDF-DLL.def UDF-DLL.dll include/udf/exports.inc \
+    include/udf/runtime.h include/udf/udf.h include/udf/version.h libUDF-DLL.dll.a libudfrt.def \
+    libudfrt.dll libudfrt.dll.a udf.exe lib/cmake/UDF-DLL/UDF-DLLConfig.cmake \
+    lib/cmake/UDF-DLL/UDF-DLLConfigVersion.cmake lib/cmake/UDF-DLL/UDF-DLLTargets.cmake \
+    "lib/cmake/UDF-DLL/UDF-DLLTargets-$config.cmake" | sed "s|^|$top/|" | sort)
   got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
   same "contents of $zip" "$got" "$want"
   unzip -q -d "$tmp" "$zip"
@@ -229,6 +233,25 @@ check_zip() {
     -DRUNTIME="$tmp/$top/libudfrt.dll" -DHOST="$tmp/$top/udf.exe" -DEXPORT_LIST=include/udf/exports.inc \
     -DUDF_HEADER=include/udf/udf.h -P tests/windows/check_dll.cmake || fail "$zip: exports or imports"
   echo "ok: $top: the fifteen exports, system imports only"
+  for f in UDF-DLL libudfrt; do
+    grep -q "^LIBRARY \"\?$f.dll" "$tmp/$top/$f.def" || fail "$f.def names no $f.dll: $(head -3 "$tmp/$top/$f.def")"
+  done
+  zip_consumer "$tmp/$top" "$tools"
+}
+
+# zip_consumer DIR TRIPLET: tests/dist/consumer cross-built by MinGW against
+# the unzipped folder's CMake package, as a Windows developer would; it
+# imports from both DLLs. (Nothing runs here: no Wine.)
+zip_consumer() {
+  local dir=$1 triplet=$2 build=$tmp/consumer-$2 imports
+  cmake -S tests/dist/consumer -B "$build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
+    -DCMAKE_C_COMPILER="$triplet-gcc-posix" -DCMAKE_PREFIX_PATH="$dir" >"$tmp/log" 2>&1 ||
+    fail "find_package in $dir failed: $(cat "$tmp/log")"
+  cmake --build "$build" >"$tmp/log" 2>&1 || fail "MinGW consumer build failed: $(cat "$tmp/log")"
+  imports=$("$triplet-objdump" -p "$build/consumer.exe" | sed -n 's/^\tDLL Name: //p' | paste -sd ' ')
+  [[ " $imports " == *" UDF-DLL.dll "* && " $imports " == *" libudfrt.dll "* ]] ||
+    fail "the MinGW consumer imports $imports"
+  echo "ok: a MinGW consumer of $(basename "$dir") builds with find_package, imports $imports"
 }
 
 check_deb
