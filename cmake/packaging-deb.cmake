@@ -6,6 +6,7 @@ get_cmake_property(components COMPONENTS)
 if("Unspecified" IN_LIST components)
   message(FATAL_ERROR "An install rule names no COMPONENT: each installed file goes into one package")
 endif()
+set(CPACK_GENERATOR DEB)
 set(CPACK_COMPONENTS_ALL ${components})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -20,6 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
 # built against this version needs at least this version.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-triggers.cmake)
 
 # The changelog's top entry is this version.
 file(STRINGS ${PROJECT_SOURCE_DIR}/dist/changelog top LIMIT_COUNT 1)
