@@ -43,7 +43,7 @@ status=$?
 }
 # A library without the function (the runtime beside udf, on Linux): the
 # library's fault, status 1, not a usage error.
-lib=$(dirname "${udf[-1]}")/libudfrt.so.0
+lib=$(dirname "${udf[-1]}")/libudfrt.so
 if [ -e "$lib" ]; then
   msg=$("${udf[@]}" call --lib "$lib" UDF_Hex2Dec 0A 2>&1)
   status=$?
