@@ -167,7 +167,7 @@ case "${1:-}" in
     # The Windows builds' shipped binaries; their tests are `./build.sh windows`.
     for preset in $(cmake --list-presets | grep -o '"windows[^"]*"' | tr -d '"'); do
       cmake --preset "$preset" >/dev/null
-      cmake --build --preset "$preset" -j "$jobs" --target udfrt UDF-DLL udf
+      cmake --build --preset "$preset" -j "$jobs" --target udfrt UDF-DLL udf udf_def_files
       (cd build/"$preset" && cpack)
     done
     ;;
