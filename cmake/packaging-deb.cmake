@@ -17,8 +17,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our libraries are in the build, not yet in a package dpkg knows.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
-# shlibs files and the ldconfig trigger for the library packages; a program
-# built against this version needs at least this version.
+# shlibs files for the library packages: a program built against this
+# version needs at least this version. Their ldconfig trigger:
+# deb-triggers.cmake.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-triggers.cmake)
@@ -75,7 +76,6 @@ The udfdll module calls UDF-DLL's functions from Python 3.")
 foreach(c IN LISTS components)
   string(TOUPPER ${c} C)
   set(CPACK_DEBIAN_${C}_PACKAGE_NAME ${UDF_PACKAGE_${c}})
-  set(CPACK_DEBIAN_${C}_FILE_NAME DEB-DEFAULT)
   install(FILES ${doc}/copyright ${doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${UDF_PACKAGE_${c}} COMPONENT ${c})
 endforeach()
