@@ -10,6 +10,7 @@
 
 #include "dbf/dbv.hpp"
 #include "dbf/export.hpp"
+#include "dbf/formats.hpp"
 
 namespace udfdll {
 
@@ -131,30 +132,31 @@ py::object TableReader::read(uint32_t first, uint32_t last) {
   const std::size_t n = last > first ? last - first : 0;
   for (Column& c : columns_) c.builder->reserve(n);
   std::vector<int64_t> recnos;
-  if (recno_) recnos.reserve(n);
+  recnos.reserve(n);
   const dbf::Selection sel{deleted_, first + 1, last};
   const bool ok =
       n == 0 || dbf::for_each_record(*table_.source, table_.header, table_.whole_records, sel,
                                      [&](uint32_t recno, auto record) {
                                        for (Column& c : columns_) c.builder->add(record);
-                                       if (recno_) recnos.push_back(recno);
+                                       recnos.push_back(recno);
                                        return true;
                                      });
   if (!ok) raise_errno(table_.path, EIO);
   py::dict data;
-  uint64_t rows = 0;
   for (Column& c : columns_) {
     py::object column = c.builder->finish();
-    rows = py::len(column);
-    warn_counts(c, rows);
+    warn_counts(c, recnos.size());
     c.builder->counts = {};
     data[py::str(c.name)] = column;
   }
+  // The index is given even without recno: a table without fields still
+  // has its rows.
   const auto pandas = py::module_::import("pandas");
-  py::object index = py::none();
-  if (recno_)
-    index = pandas.attr("Index")(py::array_t<int64_t>(recnos.size(), recnos.data()),
-                                 "name"_a = "recno");
+  const py::object index =
+      recno_ ? pandas.attr("Index")(
+                   py::array_t<int64_t>(static_cast<py::ssize_t>(recnos.size()), recnos.data()),
+                   "name"_a = "recno")
+             : pandas.attr("RangeIndex")(recnos.size());
   return pandas.attr("DataFrame")(data, "index"_a = index);
 }
 
@@ -277,6 +279,11 @@ void TableReader::plan(const Options& o) {
     if (contains(categories, f)) as = As::Category;
     columns_.push_back({name, f, make_builder(*f, as, shared_), as});
   }
+  std::vector<std::string> unique;
+  for (const Column& c : columns_) unique.push_back(c.name);
+  for (const std::string& change : dbf::make_unique_names(unique))
+    warn(table_.path + ": " + change);
+  for (std::size_t i = 0; i < unique.size(); ++i) columns_[i].name = unique[i];
 }
 
 void TableReader::open_memo_files(const std::vector<const dbf::Field*>& shown,
