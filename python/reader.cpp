@@ -304,7 +304,8 @@ void TableReader::open_memo_files(const std::vector<const dbf::Field*>& shown,
   dbv_ = std::make_unique<dbf::StdioSource>(path);
   const int64_t size = dbv_->ok() ? dbv_->size() : -1;
   if (size < 0) raise_errno(path, errno != 0 ? errno : EIO);
-  shared_.dbv = dbv_.get();
+  dbv_cache_ = std::make_unique<CachedSource>(*dbv_, static_cast<uint64_t>(size));
+  shared_.dbv = dbv_cache_.get();
   shared_.dbv_size = static_cast<uint64_t>(size);
 }
 

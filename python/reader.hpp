@@ -13,6 +13,7 @@
 
 #include "dbf/codepage.hpp"
 #include "dbf/table_file.hpp"
+#include "python/cached_source.hpp"
 #include "python/columns.hpp"
 
 namespace udfdll {
@@ -56,6 +57,7 @@ class TableReader {
   std::optional<dbf::TextDecoder> names_;
   dbf::memo::Beside memos_;
   std::unique_ptr<dbf::StdioSource> dbv_;
+  std::unique_ptr<CachedSource> dbv_cache_;
   Shared shared_;
   std::vector<Column> columns_;
   dbf::Deleted deleted_ = dbf::Deleted::Skip;
