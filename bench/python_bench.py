@@ -11,6 +11,7 @@ all): their ratios compare the time per record.
 """
 import os
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -110,10 +111,12 @@ def median(fn):
 def peak_growth(path, code):
     """The growth of peak resident memory while `code` runs, after import pandas."""
     script = f"""
-import resource, pandas, udfdll
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+import pandas, udfdll
+def peak():  # in KiB; ru_maxrss would count the parent's, kept across exec
+    return int(next(l for l in open("/proc/self/status") if l.startswith("VmHWM")).split()[1])
+before = peak()
 {code}
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before, size)
+print(peak() - before, size)
 """
     out = subprocess.run([sys.executable, "-c", script, path], capture_output=True, check=True,
                          text=True, env=dict(os.environ)).stdout.split()
@@ -139,7 +142,11 @@ def main(udf, n):
         ours_small = median(lambda: udfdll.read_table(small, **opts))
         try:
             import dbfread
-            theirs = median(lambda: pd.DataFrame(iter(dbfread.DBF(small, ignore_missing_memofile=True))))
+            class Doubles(dbfread.FieldParser):  # B is a double here, a memo to dbfread
+                def parseB(self, field, data):
+                    return struct.unpack("<d", data)[0]
+            theirs = median(lambda: pd.DataFrame(iter(dbfread.DBF(small, parserclass=Doubles, ignore_missing_memofile=True,
+                                                                   char_decode_errors="replace"))))
             print(f"dbfread / read_table: {theirs / ours_small:.1f}x faster (target 30x)")
         except ImportError:
             print("dbfread: not installed")

@@ -130,17 +130,6 @@ class MemoBuilder : public ObjectBuilder {
   std::string bytes_;
 };
 
-// The DBV file as dbv::locate_memo reads it.
-struct DbvFile {
-  dbf::Source& source;
-  uint64_t bytes;
-  [[nodiscard]] int64_t size() const { return static_cast<int64_t>(bytes); }
-  uint32_t read(void* to, uint32_t count, int64_t at) {
-    const int64_t got = source.read_at(static_cast<uint64_t>(at), to, count);
-    return got < 0 ? 0 : static_cast<uint32_t>(got);
-  }
-};
-
 class DbvBuilder : public ObjectBuilder {
  public:
   DbvBuilder(const dbf::Field& f, const Shared& s)
@@ -151,18 +140,10 @@ class DbvBuilder : public ObjectBuilder {
     if (b.empty() || dbf::flagged_null(field_, record) || dbf::dbv::is_blank(stored)) {
       return push_none();
     }
-    dbf::dbv::MemoBlock block{};
-    if (source_ == nullptr) {
+    if (source_ == nullptr || !read_memo(dbf::dbv::pointer_offset(stored))) {
       ++counts.invalid;
       return push_none();
     }
-    DbvFile file{*source_, size_};
-    if (!dbf::dbv::locate_memo(file, dbf::dbv::pointer_offset(stored), peek_, block)) {
-      ++counts.invalid;
-      return push_none();
-    }
-    text_.resize(block.length);
-    dbf::dbv::read_memo(file, block, peek_, text_.data());
     push(maker_.make(text_));
   }
   py::object finish() override {
@@ -171,11 +152,24 @@ class DbvBuilder : public ObjectBuilder {
   }
 
  private:
+  // As dbv::locate_memo and read_memo read it (what the file lacks reads
+  // as zero bytes), in two small reads: the head, then the text alone.
+  bool read_memo(int32_t offset) {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= size_) return false;
+    unsigned char head[dbf::dbv::kHeadBytes] = {};
+    const int64_t got = source_->read_at(static_cast<uint64_t>(offset), head, sizeof head);
+    const int64_t length = dbf::dbv::text_length(head, static_cast<int64_t>(size_));
+    if (got < 0 || length < 0) return false;
+    text_.assign(static_cast<std::size_t>(length), '\0');
+    const int64_t read = source_->read_at(static_cast<uint64_t>(offset + got), text_.data(),
+                                          text_.size());
+    return read >= 0;
+  }
+
   const dbf::Field& field_;
   dbf::Source* source_;
   uint64_t size_;
   StringMaker maker_;
-  unsigned char peek_[dbf::dbv::kPeekBytes]{};
   std::string text_;
 };
 

@@ -30,6 +30,21 @@ constexpr int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
 static_assert(days_from_civil(1970, 1, 1) == 0);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
 
+// A D field of eight digits that form a calendar date, read without
+// dbf::decode's text: the common case, and the same answer.
+bool digits_date(const uint8_t* b, dbf::Date& out) {
+  uint32_t n[8];
+  for (int i = 0; i < 8; ++i) {
+    n[i] = static_cast<uint32_t>(b[i]) - '0';
+    if (n[i] > 9) return false;
+  }
+  out = {n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]};
+  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1) return false;
+  const bool leap = out.year % 4 == 0 && (out.year % 100 != 0 || out.year % 400 == 0);
+  return out.day <= kDays[out.month - 1] && (out.month != 2 || out.day < 29 || leap);
+}
+
 struct Stamp {
   dbf::Date date;
   uint32_t ms = 0;
@@ -39,19 +54,25 @@ struct Stamp {
 class DateBuilder : public Builder {
  public:
   DateBuilder(const dbf::Field& f, DateSource from)
-      : field_(f), from_(from), with_time_(f.type == 'T' || f.type == '@') {}
+      : field_(f),
+        from_(from),
+        with_time_(f.type == 'T' || f.type == '@'),
+        plain_d_(from == DateSource::Field && f.type == 'D' && f.width == 8 && !f.flagged()) {}
   void reserve(std::size_t n) override { stamps_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
+    dbf::Date d;
+    if (plain_d_ && std::size_t{field_.offset} + 8 <= record.size() &&
+        digits_date(record.data() + field_.offset, d)) {
+      check_range(d);
+      return stamps_.push_back({d, 0, true});
+    }
     const dbf::Value v = from_ == DateSource::Packed
                              ? dbf::decode_packed_date(field_, record, scratch_)
                              : dbf::decode(field_, record, scratch_);
     const bool dated = (v.kind == dbf::Kind::Date || v.kind == dbf::Kind::DateTime) &&
                        v.date.year >= 1 && v.date.year <= 9999;
     if (!dated && (!v.missing() || v.invalid)) ++counts.invalid;
-    if (dated) {
-      const int64_t day = days_from_civil(v.date.year, v.date.month, v.date.day);
-      if (day < kFirstDay || day > kLastDay) ++counts.out_of_range;
-    }
+    if (dated) check_range(v.date);
     stamps_.push_back({v.date, v.ms, dated});
   }
   py::object finish() override {
@@ -61,6 +82,10 @@ class DateBuilder : public Builder {
   }
 
  private:
+  void check_range(const dbf::Date& d) {
+    const int64_t day = days_from_civil(d.year, d.month, d.day);
+    if (day < kFirstDay || day > kLastDay) ++counts.out_of_range;
+  }
   py::object stamps() const {
     py::array_t<int64_t> ns(static_cast<py::ssize_t>(stamps_.size()));
     auto o = ns.mutable_unchecked<1>();
@@ -91,6 +116,7 @@ class DateBuilder : public Builder {
   const dbf::Field& field_;
   DateSource from_;
   bool with_time_;
+  bool plain_d_;
   std::vector<Stamp> stamps_;
   std::string scratch_;
 };

@@ -1,6 +1,8 @@
 #include "python/strings.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace udfdll {
 namespace {
@@ -40,30 +42,55 @@ PyObject* StringMaker::make(std::string_view bytes) {
   if (decoder_ == nullptr || decoder_->is_raw()) {
     return PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
   }
+  if (bytes.size() > kLongest) {
+    bool lacks = false;
+    PyObject* s = fresh(bytes, lacks);
+    if (lacks) ++lacking_;
+    return s;
+  }
+  Slot& slot = cache_[std::hash<std::string_view>{}(bytes) & (kSlots - 1)];
+  if (!slot.made || slot.bytes != bytes) {
+    bool lacks = false;
+    PyObject* s = fresh(bytes, lacks);
+    if (s == nullptr) return nullptr;
+    slot.made = pybind11::reinterpret_steal<pybind11::object>(s);
+    slot.bytes.assign(bytes);
+    slot.lacks = lacks;
+  }
+  if (slot.lacks) ++lacking_;
+  return pybind11::object(slot.made).release().ptr();
+}
+
+PyObject* StringMaker::fresh(std::string_view bytes, bool& lacks) {
   if (all_ascii(bytes)) {
     PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(bytes.size()), 127);
     if (s != nullptr) std::memcpy(PyUnicode_DATA(s), bytes.data(), bytes.size());
     return s;
   }
-  if (by_byte_) return by_table(bytes);
+  if (by_byte_) return by_table(bytes, lacks);
   utf8_.clear();
-  if (decoder_->append(bytes, utf8_) > 0) ++lacking_;
+  lacks = decoder_->append(bytes, utf8_) > 0;
   return PyUnicode_DecodeUTF8(utf8_.data(), static_cast<Py_ssize_t>(utf8_.size()), "replace");
 }
 
 // One pass for the widest character, one to write: no UTF-8 in between.
-PyObject* StringMaker::by_table(std::string_view bytes) {
+PyObject* StringMaker::by_table(std::string_view bytes, bool& lacks) {
   uint32_t widest = 0;
-  bool lacks = false;
   for (const char c : bytes) {
     const auto u = static_cast<uint8_t>(c);
     widest = std::max(widest, code_points_[u]);
     lacks = lacks || decoder_->lacks(u);
   }
-  if (lacks) ++lacking_;
   const auto n = static_cast<Py_ssize_t>(bytes.size());
   PyObject* s = PyUnicode_New(n, static_cast<Py_UCS4>(widest));
   if (s == nullptr) return nullptr;
+  if (PyUnicode_KIND(s) == PyUnicode_1BYTE_KIND) {  // Latin-1: a byte a character
+    auto* out = static_cast<uint8_t*>(PyUnicode_DATA(s));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      out[i] = static_cast<uint8_t>(code_points_[static_cast<uint8_t>(bytes[i])]);
+    }
+    return s;
+  }
   const int kind = PyUnicode_KIND(s);
   void* data = PyUnicode_DATA(s);
   for (Py_ssize_t i = 0; i < n; ++i) {
