@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -271,9 +272,16 @@ class IntegerBuilder : public Builder {
 // B, O, and Y as float64: NaN for no value.
 class RealBuilder : public Builder {
  public:
-  explicit RealBuilder(const dbf::Field& f) : field_(f) {}
+  explicit RealBuilder(const dbf::Field& f)
+      : field_(f), plain_double_(f.type == 'B' && !f.level7 && !f.flagged()) {}
   void reserve(std::size_t n) override { values_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
+    if (plain_double_ && std::size_t{field_.offset} + sizeof(double) <= record.size()) {
+      // The double as stored, without the text decode writes beside it.
+      double d = 0;
+      std::memcpy(&d, record.data() + field_.offset, sizeof d);
+      return values_.push_back(std::isfinite(d) ? d : std::nan(""));
+    }
     const dbf::Value v = dbf::decode(field_, record, scratch_);
     values_.push_back(v.kind == dbf::Kind::Number ? v.real : std::nan(""));
   }
@@ -281,6 +289,7 @@ class RealBuilder : public Builder {
 
  private:
   const dbf::Field& field_;
+  bool plain_double_;
   std::vector<double> values_;
   std::string scratch_;
 };
