@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "dbf/dbv.hpp"
 #include "dbf/export.hpp"
@@ -226,6 +227,30 @@ void check_special(const std::vector<const dbf::Field*>& dates,
   }
 }
 
+// The text fields whose values repeat, judged on the table's first
+// records: at most half as many values as records there. The judgement is
+// made once, so every chunk has the same dtypes.
+std::vector<const dbf::Field*> repeating(dbf::TableFile& t,
+                                         const std::vector<const dbf::Field*>& candidates) {
+  constexpr uint32_t kSampled = 10'000;
+  std::vector<std::unordered_set<std::string>> seen(candidates.size());
+  uint32_t records = 0;
+  std::string scratch;
+  dbf::for_each_record(*t.source, t.header, t.whole_records,
+                       {dbf::Deleted::All, 1, kSampled}, [&](uint32_t, auto record) {
+                         ++records;
+                         for (std::size_t i = 0; i < candidates.size(); ++i) {
+                           seen[i].emplace(dbf::decode(*candidates[i], record, scratch).text);
+                         }
+                         return true;
+                       });
+  std::vector<const dbf::Field*> out;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (records > 1 && seen[i].size() * 2 <= records) out.push_back(candidates[i]);
+  }
+  return out;
+}
+
 std::vector<const dbf::Field*> category_fields(const py::object& option, const FieldNames& names) {
   if (option.is_none()) return {};
   if (py::isinstance<py::str>(option)) {
@@ -258,8 +283,8 @@ void TableReader::plan(const Options& o) {
   const FieldNames names(table_.header, *names_, table_.path);
   const auto dates = names.find_all(o.dates, "dates");
   const auto memos = names.find_all(o.memos, "memos");
-  const auto categories = category_fields(o.categories, names);
-  auto_categories_ = py::isinstance<py::str>(o.categories);
+  auto categories = category_fields(o.categories, names);
+  const bool auto_categories = py::isinstance<py::str>(o.categories);
   check_special(dates, memos);
   std::vector<const dbf::Field*> shown;
   if (o.columns) {
@@ -271,6 +296,14 @@ void TableReader::plan(const Options& o) {
     for (const auto& entry : names.all()) shown.push_back(entry.second);
   }
   open_memo_files(shown, memos);
+  if (auto_categories) {
+    std::vector<const dbf::Field*> text;
+    for (const dbf::Field* f : shown) {
+      const bool plain = !contains(dates, f) && !contains(memos, f);
+      if (plain && (f->type == 'C' || f->type == 'V')) text.push_back(f);
+    }
+    categories = repeating(table_, text);
+  }
   for (const auto& [name, f] : names.all()) {
     if (!contains(shown, f)) continue;
     As as = As::ByType;

@@ -62,7 +62,6 @@ class TableReader {
   std::vector<Column> columns_;
   dbf::Deleted deleted_ = dbf::Deleted::Skip;
   bool recno_ = false;
-  bool auto_categories_ = false;
   uint32_t begin_ = 0;
   uint32_t end_ = 0;
 };

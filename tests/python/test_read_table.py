@@ -114,6 +114,15 @@ def test_currency_as_decimal():
     assert exact["PRICE"][0] == decimal.Decimal("1234.5678")
 
 
+def test_auto_categories_are_the_repeating_text_fields(write_table):
+    records = [(f"{n:04d}".encode(), b"Rome" if n % 3 else b"Oslo") for n in range(30)]
+    path = write_table(dbase3([("ID", "C", 4, 0), ("CITY", "C", 4, 0)], records))
+    chunks = list(udfdll.iter_tables(path, chunksize=7, categories="auto"))
+    assert all(str(c["ID"].dtype) == "object" for c in chunks)
+    assert all(str(c["CITY"].dtype) == "category" for c in chunks)
+    assert list(pd.concat(chunks)["CITY"].astype(str)) == [r[1].decode() for r in records]
+
+
 def test_categories(cases_table):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
