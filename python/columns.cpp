@@ -23,11 +23,11 @@ py::array_t<T> to_array(std::vector<T>& v) {
   const auto n = static_cast<py::ssize_t>(heap->size());
   T* data = heap->data();
   py::capsule owner(heap.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  heap.release();
+  static_cast<void>(heap.release());  // the capsule owns it now
   return py::array_t<T>({n}, {static_cast<py::ssize_t>(sizeof(T))}, data, owner);
 }
 
-py::object masked(const char* kind, py::array values, std::vector<bool>& missing) {
+py::object masked(const char* kind, const py::array& values, std::vector<bool>& missing) {
   py::array_t<bool> mask(static_cast<py::ssize_t>(missing.size()));
   auto m = mask.mutable_unchecked<1>();
   for (std::size_t i = 0; i < missing.size(); ++i) m(static_cast<py::ssize_t>(i)) = missing[i];
@@ -162,8 +162,8 @@ class DbvBuilder : public ObjectBuilder {
     const int64_t length = dbf::dbv::text_length(head, static_cast<int64_t>(size_));
     if (got < 0 || length < 0) return false;
     text_.assign(static_cast<std::size_t>(length), '\0');
-    const int64_t read = source_->read_at(static_cast<uint64_t>(offset + got), text_.data(),
-                                          text_.size());
+    const int64_t read =
+        source_->read_at(static_cast<uint64_t>(offset + got), text_.data(), text_.size());
     return read >= 0;
   }
 

@@ -236,8 +236,8 @@ std::vector<const dbf::Field*> repeating(dbf::TableFile& t,
   std::vector<std::unordered_set<std::string>> seen(candidates.size());
   uint32_t records = 0;
   std::string scratch;
-  dbf::for_each_record(*t.source, t.header, t.whole_records,
-                       {dbf::Deleted::All, 1, kSampled}, [&](uint32_t, auto record) {
+  dbf::for_each_record(*t.source, t.header, t.whole_records, {dbf::Deleted::All, 1, kSampled},
+                       [&](uint32_t, auto record) {
                          ++records;
                          for (std::size_t i = 0; i < candidates.size(); ++i) {
                            seen[i].emplace(dbf::decode(*candidates[i], record, scratch).text);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <Python.h>
-
 #include <pybind11/pybind11.h>
 
 #include <array>
@@ -37,8 +36,8 @@ class StringMaker {
     pybind11::object made;
     bool lacks = false;
   };
-  static constexpr std::size_t kSlots = 4096;      // a power of two
-  static constexpr std::size_t kLongest = 64;      // bytes of a value kept
+  static constexpr std::size_t kSlots = 4096;  // a power of two
+  static constexpr std::size_t kLongest = 64;  // bytes of a value kept
   std::vector<Slot> cache_ = std::vector<Slot>(kSlots);
   const dbf::TextDecoder* decoder_;
   bool by_byte_ = false;
