@@ -91,6 +91,16 @@ check_deb() {
   completion
   consumer ""
   pkgconfig_consumer ""
+  python_module
+}
+
+# The Python module, imported by Debian's interpreter from any folder.
+python_module() {
+  local rows
+  rows=$(cd "$tmp" && /usr/bin/python3 -c "import udfdll
+print(len(udfdll.read_table('$src/tests/fixtures/people.dbf')))") || fail "import udfdll failed"
+  same "udfdll.read_table's rows" "$rows" 3
+  echo "ok: udfdll from the .deb"
 }
 
 check_prefix() {
