@@ -54,6 +54,7 @@ std::string open_table(const std::string& path, TableFile& out) {
 }
 
 bool table_facts(TableFile& t, const std::string& encoding, TableFacts& out) {
+  out = TableFacts{};
   out.path = t.path;
   out.header = t.header;
   out.file_size = t.file_size;
