@@ -11,15 +11,12 @@ describe gives the facts `udf struct --json` prints.
 
 Example:
   >>> import udfdll
-  >>> df = udfdll.read_table("tests/fixtures/people.dbf")
+  >>> len(udfdll.read_table("tests/fixtures/people.dbf"))
+  3
 )";
 
 inline constexpr const char* kReadTableDoc =
-    R"(read_table(path, columns=None, dates=None, memos=None, deleted="skip",
-           encoding=None, start=None, stop=None, recno=False,
-           categories=None, currency="float") -> pandas.DataFrame
-
-Reads a DBF table (dBASE III/IV, FoxPro, Visual FoxPro, level 7) into a
+    R"(Reads a DBF table (dBASE III/IV, FoxPro, Visual FoxPro, level 7) into a
 DataFrame, its columns named and ordered as the table's fields. Each
 column's dtype follows from the header alone:
   C, V        str, trailing blanks removed (bytes with encoding="raw")
@@ -58,18 +55,20 @@ path; ValueError naming the table and the byte where its header is
 damaged. A file that ends inside a record gives its whole records and a
 warning that says how many bytes were left over.
 
-Examples:
-  >>> df = udfdll.read_table("tests/fixtures/people.dbf")
+Examples (from the source tree):
+  >>> udfdll.read_table("tests/fixtures/people.dbf")["AGE"].tolist()
+  [34, <NA>, -7]
   >>> df = udfdll.read_table("tests/fixtures/host_dates.dbf", dates=["BORN"],
   ...                        memos=["NOTES"], recno=True)
-  >>> df = udfdll.read_table("tests/fixtures/table_vfp.dbf", deleted="all",
-  ...                        start=0, stop=2, currency="decimal")
+  >>> str(df.loc[1, "BORN"].date()), df.loc[1, "NOTES"]
+  ('2024-03-15', 'Hello')
+  >>> udfdll.read_table("tests/fixtures/table_vfp.dbf", deleted="all", stop=1,
+  ...                   currency="decimal")["PRICE"][0]
+  Decimal('1234.5678')
 )";
 
 inline constexpr const char* kIterTablesDoc =
-    R"(iter_tables(path, chunksize=100_000, **options) -> iterator of DataFrame
-
-The records of read_table (the same options and dtypes) in DataFrames of
+    R"(The records of read_table (the same options and dtypes) in DataFrames of
 at most chunksize records each, read as they are asked for: memory stays
 the same whatever the table's size. start and stop hand ranges of a large
 table to separate processes.
@@ -77,17 +76,18 @@ table to separate processes.
 Example:
   >>> for chunk in udfdll.iter_tables("tests/fixtures/people.dbf", chunksize=2):
   ...     print(len(chunk))
+  2
+  1
 )";
 
 inline constexpr const char* kDescribeDoc =
-    R"(describe(path, encoding=None) -> dict
-
-The facts of a table, the dictionary `udf struct --json` prints: dialect,
+    R"(The facts of a table, the dictionary `udf struct --json` prints: dialect,
 last update, code page and what chose it, record counts, sizes, memo files
 and fields.
 
 Example:
   >>> udfdll.describe("tests/fixtures/people.dbf")["fields"][0]["name"]
+  'NAME'
 )";
 
 }  // namespace udfdll

@@ -203,3 +203,12 @@ def test_describe_is_udf_struct_json(table):
     ours = udfdll.describe(os.path.join(SOURCE, path))
     theirs = json.loads(udf_json("struct", "--json", os.path.join(SOURCE, path)))
     assert ours == theirs
+
+
+def test_help_examples_run_as_written(monkeypatch):
+    import doctest
+    monkeypatch.chdir(SOURCE)
+    finder, runner = doctest.DocTestFinder(), doctest.DocTestRunner()
+    for test in finder.find(udfdll, "udfdll", globs={"udfdll": udfdll}):
+        runner.run(test)
+    assert runner.tries >= 6 and runner.failures == 0
