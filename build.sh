@@ -18,8 +18,9 @@ cd "$(dirname "$0")"
 # python3-dbfread: the check of udf export against Python's dbfread.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
           libcli11-dev libedit-dev tmux python3-dbfread)
-# The Python module (python/) and its pytest suite; geopandas for its benchmark only.
-packages+=(python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest)
+# The Python module (python/): its headers (pybind11 does not pull in
+# python3-dev) and pytest suite; geopandas for its benchmark only.
+packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest)
 python_bench_packages=(python3-geopandas)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
 # exists), CLI11 (headers only), file to check the DLL; Wine of the target's
