@@ -18,6 +18,10 @@ cd "$(dirname "$0")"
 # python3-dbfread: the check of udf export against Python's dbfread.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
           libcli11-dev libedit-dev tmux python3-dbfread)
+# The Python module (python/): its headers (pybind11 does not pull in
+# python3-dev) and pytest suite; geopandas for its benchmark only.
+packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest)
+python_bench_packages=(python3-geopandas)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
 # exists), CLI11 (headers only), file to check the DLL; Wine of the target's
 # bitness to run the tests.
@@ -95,10 +99,11 @@ case "${1:-}" in
     ctest --preset dev -j "$jobs"
     ;;
   bench)
-    install_missing
+    install_missing "${packages[@]}" "${python_bench_packages[@]}"
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done
+    PYTHONPATH=build/release/bin /usr/bin/python3 bench/python_bench.py build/release/bin/udf
     ;;
   asan)
     install_missing

@@ -20,7 +20,8 @@ namespace dbf {
 
 inline constexpr std::size_t kFixedHeaderSize = 32;
 inline constexpr std::size_t kDescriptorSize = 32;
-inline constexpr uint8_t kTerminator = 0x0D;  // ends the descriptors
+inline constexpr std::size_t kMaxHeaderBytes = 0x10000;  // header_size is 16 bits
+inline constexpr uint8_t kTerminator = 0x0D;             // ends the descriptors
 // Some writers end them with a line feed instead; taken only in the
 // terminator's place by header_size, where nothing else can sit.
 inline constexpr uint8_t kLineFeed = 0x0A;

@@ -31,8 +31,7 @@ int64_t StdioSource::read_at(uint64_t offset, void* to, std::size_t n) {
 }
 
 std::string read_header(Source& source, uint64_t file_size, Header& out) {
-  // The header size is a 16-bit number: 64 KiB hold any header.
-  std::vector<uint8_t> bytes(std::min<uint64_t>(file_size, 0x10000));
+  std::vector<uint8_t> bytes(std::min<uint64_t>(file_size, kMaxHeaderBytes));
   const int64_t got = source.read_at(0, bytes.data(), bytes.size());
   if (got < 0) return "cannot read the header";
   bytes.resize(static_cast<std::size_t>(got));

@@ -166,10 +166,17 @@ check_deb() {
   completion
   consumer ""
   pkgconfig_consumer ""
-  if [ -n "${deb_of[python]-}" ]; then
-    python3 -c 'import udfdll' || fail "python3 cannot import udfdll"
-    echo "ok: python3 imports udfdll"
-  fi
+  [ -n "${deb_of[python]-}" ] || fail "no python3-udfdll package was built"
+  python_module
+}
+
+# The Python module, imported by Debian's interpreter from any folder.
+python_module() {
+  local rows
+  rows=$(cd "$tmp" && /usr/bin/python3 -c "import udfdll
+print(len(udfdll.read_table('$src/tests/fixtures/people.dbf')))") || fail "import udfdll failed"
+  same "udfdll.read_table's rows" "$rows" 3
+  echo "ok: udfdll from the .deb"
 }
 
 # Purges what this run installed and checks that none of its files is left.

@@ -1,0 +1,403 @@
+#include "python/columns.hpp"
+
+#include <pybind11/numpy.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "dbf/dbv.hpp"
+#include "dbf/values.hpp"
+#include "python/dates.hpp"
+#include "python/strings.hpp"
+
+namespace udfdll {
+namespace {
+
+// A vector handed to numpy without a copy: the array owns it.
+template <class T>
+py::array_t<T> to_array(std::vector<T>& v) {
+  auto heap = std::make_unique<std::vector<T>>(std::move(v));
+  v = {};
+  const auto n = static_cast<py::ssize_t>(heap->size());
+  T* data = heap->data();
+  py::capsule owner(heap.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  static_cast<void>(heap.release());  // the capsule owns it now
+  return py::array_t<T>({n}, {static_cast<py::ssize_t>(sizeof(T))}, data, owner);
+}
+
+py::object masked(const char* kind, const py::array& values, std::vector<bool>& missing) {
+  py::array_t<bool> mask(static_cast<py::ssize_t>(missing.size()));
+  auto m = mask.mutable_unchecked<1>();
+  for (std::size_t i = 0; i < missing.size(); ++i) m(static_cast<py::ssize_t>(i)) = missing[i];
+  missing.clear();
+  return py::module_::import("pandas").attr("arrays").attr(kind)(values, mask);
+}
+
+std::span<const uint8_t> field_bytes(const dbf::Field& f, std::span<const uint8_t> record) {
+  if (std::size_t{f.offset} + f.width > record.size()) return {};
+  return record.subspan(f.offset, f.width);
+}
+
+// Python objects, one a value; None for a missing one.
+class ObjectBuilder : public Builder {
+ public:
+  void reserve(std::size_t n) override { values_.reserve(n); }
+  py::object finish() override {
+    py::array out = py::module_::import("numpy").attr("empty")(values_.size(), "object");
+    auto** data = static_cast<PyObject**>(out.mutable_data());
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      Py_XDECREF(data[i]);
+      data[i] = values_[i].release().ptr();
+    }
+    values_.clear();
+    return out;
+  }
+
+ protected:
+  void push(PyObject* made) {
+    if (made == nullptr) throw py::error_already_set();
+    values_.push_back(py::reinterpret_steal<py::object>(made));
+  }
+  void push_none() { values_.push_back(py::none()); }
+
+ private:
+  std::vector<py::object> values_;
+};
+
+class TextBuilder : public ObjectBuilder {
+ public:
+  TextBuilder(const dbf::Field& f, const Shared& s) : field_(f), maker_(s.text) {}
+  void add(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    if (v.missing()) return push_none();
+    push(maker_.make(v.text));
+  }
+  py::object finish() override {
+    counts.lacking = maker_.lacking();
+    return ObjectBuilder::finish();
+  }
+
+ private:
+  const dbf::Field& field_;
+  StringMaker maker_;
+  std::string scratch_;
+};
+
+// The field's bytes as stored.
+class BytesBuilder : public ObjectBuilder {
+ public:
+  explicit BytesBuilder(const dbf::Field& f) : field_(f) {}
+  void add(std::span<const uint8_t> record) override {
+    const auto b = field_bytes(field_, record);
+    if (b.empty() || dbf::flagged_null(field_, record)) return push_none();
+    push(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(b.data()),
+                                   static_cast<Py_ssize_t>(b.size())));
+  }
+
+ private:
+  const dbf::Field& field_;
+};
+
+class MemoBuilder : public ObjectBuilder {
+ public:
+  MemoBuilder(const dbf::Field& f, const Shared& s) : field_(f), file_(s.memos), maker_(s.text) {}
+  void add(std::span<const uint8_t> record) override {
+    const auto b = field_bytes(field_, record);
+    if (b.empty() || dbf::flagged_null(field_, record)) return push_none();
+    uint32_t block = 0;
+    auto status = dbf::memo::block_number(b, block);
+    if (status == dbf::memo::Status::Text) {
+      status =
+          file_ != nullptr ? file_->read(block, field_.type, bytes_) : dbf::memo::Status::NoFile;
+    }
+    if (status == dbf::memo::Status::Text) return push(maker_.make(bytes_));
+    if (status == dbf::memo::Status::Binary) {
+      return push(PyBytes_FromStringAndSize(bytes_.data(), static_cast<Py_ssize_t>(bytes_.size())));
+    }
+    if (status != dbf::memo::Status::None) ++counts.invalid;
+    push_none();
+  }
+  py::object finish() override {
+    counts.lacking = maker_.lacking();
+    return ObjectBuilder::finish();
+  }
+
+ private:
+  const dbf::Field& field_;
+  dbf::memo::MemoFile* file_;
+  StringMaker maker_;
+  std::string bytes_;
+};
+
+class DbvBuilder : public ObjectBuilder {
+ public:
+  DbvBuilder(const dbf::Field& f, const Shared& s)
+      : field_(f), source_(s.dbv), size_(s.dbv_size), maker_(s.text) {}
+  void add(std::span<const uint8_t> record) override {
+    const auto b = field_bytes(field_, record);
+    const std::string_view stored(reinterpret_cast<const char*>(b.data()), b.size());
+    if (b.empty() || dbf::flagged_null(field_, record) || dbf::dbv::is_blank(stored)) {
+      return push_none();
+    }
+    if (source_ == nullptr || !read_memo(dbf::dbv::pointer_offset(stored))) {
+      ++counts.invalid;
+      return push_none();
+    }
+    push(maker_.make(text_));
+  }
+  py::object finish() override {
+    counts.lacking = maker_.lacking();
+    return ObjectBuilder::finish();
+  }
+
+ private:
+  // As dbv::locate_memo and read_memo read it (what the file lacks reads
+  // as zero bytes), in two small reads: the head, then the text alone.
+  bool read_memo(int32_t offset) {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= size_) return false;
+    unsigned char head[dbf::dbv::kHeadBytes] = {};
+    const int64_t got = source_->read_at(static_cast<uint64_t>(offset), head, sizeof head);
+    const int64_t length = dbf::dbv::text_length(head, static_cast<int64_t>(size_));
+    if (got < 0 || length < 0) return false;
+    text_.assign(static_cast<std::size_t>(length), '\0');
+    const int64_t read =
+        source_->read_at(static_cast<uint64_t>(offset + got), text_.data(), text_.size());
+    return read >= 0;
+  }
+
+  const dbf::Field& field_;
+  dbf::Source* source_;
+  uint64_t size_;
+  StringMaker maker_;
+  std::string text_;
+};
+
+// N and F: float64, or nullable Int64 for whole numbers of up to 18 digits.
+class NumberBuilder : public Builder {
+ public:
+  explicit NumberBuilder(const dbf::Field& f)
+      : field_(f), whole_(f.decimals == 0 && f.width <= 18) {}
+  void reserve(std::size_t n) override {
+    (whole_ ? ints_.reserve(n) : reals_.reserve(n));
+    missing_.reserve(whole_ ? n : 0);
+  }
+  void add(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    const bool number = v.kind == dbf::Kind::Number;
+    if (!number && !v.missing()) ++counts.invalid;
+    if (!whole_) return reals_.push_back(number ? v.real : std::nan(""));
+    int64_t units = 0;
+    const bool whole = number && v.exact && scale_out(v, units);
+    if (number && !whole) ++counts.invalid;
+    ints_.push_back(whole ? units : 0);
+    missing_.push_back(!whole);
+  }
+  py::object finish() override {
+    if (!whole_) return to_array(reals_);
+    return masked("IntegerArray", to_array(ints_), missing_);
+  }
+
+ private:
+  // A whole number written with decimals ("12.00") is still whole.
+  static bool scale_out(const dbf::Value& v, int64_t& units) {
+    units = v.units;
+    for (uint8_t i = 0; i < v.scale; ++i) {
+      if (units % 10 != 0) return false;
+      units /= 10;
+    }
+    return true;
+  }
+  const dbf::Field& field_;
+  bool whole_;
+  std::vector<double> reals_;
+  std::vector<int64_t> ints_;
+  std::vector<bool> missing_;
+  std::string scratch_;
+};
+
+class LogicalBuilder : public Builder {
+ public:
+  explicit LogicalBuilder(const dbf::Field& f) : field_(f) {}
+  void reserve(std::size_t n) override {
+    truth_.reserve(n);
+    missing_.reserve(n);
+  }
+  void add(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    const bool known = v.kind == dbf::Kind::Boolean;
+    if (!known && !v.missing()) ++counts.invalid;
+    truth_.push_back(known && v.truth);
+    missing_.push_back(!known);
+  }
+  py::object finish() override {
+    py::array_t<bool> values(static_cast<py::ssize_t>(truth_.size()));
+    auto t = values.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < truth_.size(); ++i) t(static_cast<py::ssize_t>(i)) = truth_[i];
+    truth_.clear();
+    return masked("BooleanArray", values, missing_);
+  }
+
+ private:
+  const dbf::Field& field_;
+  std::vector<bool> truth_;
+  std::vector<bool> missing_;
+  std::string scratch_;
+};
+
+// I and +: int32; nullable Int32 where Visual FoxPro's null flags may say null.
+class IntegerBuilder : public Builder {
+ public:
+  explicit IntegerBuilder(const dbf::Field& f) : field_(f), nullable_(f.null_bit >= 0) {}
+  void reserve(std::size_t n) override { values_.reserve(n); }
+  void add(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    values_.push_back(static_cast<int32_t>(v.units));
+    if (nullable_) missing_.push_back(v.missing());
+  }
+  py::object finish() override {
+    if (!nullable_) return to_array(values_);
+    return masked("IntegerArray", to_array(values_), missing_);
+  }
+
+ private:
+  const dbf::Field& field_;
+  bool nullable_;
+  std::vector<int32_t> values_;
+  std::vector<bool> missing_;
+  std::string scratch_;
+};
+
+// B, O, and Y as float64: NaN for no value.
+class RealBuilder : public Builder {
+ public:
+  explicit RealBuilder(const dbf::Field& f)
+      : field_(f), plain_double_(f.type == 'B' && !f.level7 && !f.flagged()) {}
+  void reserve(std::size_t n) override { values_.reserve(n); }
+  void add(std::span<const uint8_t> record) override {
+    if (plain_double_ && std::size_t{field_.offset} + sizeof(double) <= record.size()) {
+      // The double as stored, without the text decode writes beside it.
+      double d = 0;
+      std::memcpy(&d, record.data() + field_.offset, sizeof d);
+      return values_.push_back(std::isfinite(d) ? d : std::nan(""));
+    }
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    values_.push_back(v.kind == dbf::Kind::Number ? v.real : std::nan(""));
+  }
+  py::object finish() override { return to_array(values_); }
+
+ private:
+  const dbf::Field& field_;
+  bool plain_double_;
+  std::vector<double> values_;
+  std::string scratch_;
+};
+
+// Y as decimal.Decimal, exact to its four places.
+class DecimalBuilder : public ObjectBuilder {
+ public:
+  explicit DecimalBuilder(const dbf::Field& f)
+      : field_(f), decimal_(py::module_::import("decimal").attr("Decimal")) {}
+  void add(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    if (v.kind != dbf::Kind::Number) return push_none();
+    push(decimal_(py::str(v.text.data(), v.text.size())).release().ptr());
+  }
+
+ private:
+  const dbf::Field& field_;
+  py::object decimal_;
+  std::string scratch_;
+};
+
+class CategoryBuilder : public Builder {
+ public:
+  CategoryBuilder(const dbf::Field& f, const Shared& s) : field_(f), maker_(s.text) {}
+  void reserve(std::size_t n) override { codes_.reserve(n); }
+  void add(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    if (v.missing()) return codes_.push_back(-1);
+    auto [at, added] = index_.try_emplace(std::string(v.text), static_cast<int32_t>(order_.size()));
+    if (added) order_.push_back(&at->first);
+    codes_.push_back(at->second);
+  }
+  py::object finish() override {
+    py::list names(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      PyObject* s = maker_.make(*order_[i]);
+      if (s == nullptr) throw py::error_already_set();
+      PyList_SET_ITEM(names.ptr(), static_cast<Py_ssize_t>(i), s);
+    }
+    counts.lacking = maker_.lacking();
+    index_.clear();
+    order_.clear();
+    auto categorical = py::module_::import("pandas").attr("Categorical");
+    return categorical.attr("from_codes")(to_array(codes_), names);
+  }
+
+ private:
+  const dbf::Field& field_;
+  StringMaker maker_;
+  std::unordered_map<std::string, int32_t> index_;
+  std::vector<const std::string*> order_;
+  std::vector<int32_t> codes_;
+  std::string scratch_;
+};
+
+bool fixed_width(const dbf::Field& f) {
+  switch (f.type) {
+    case 'I':
+    case '+':
+      return f.width == 4;
+    case 'B':
+    case 'O':
+    case 'Y':
+    case 'T':
+    case '@':
+      return f.width == 8;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<Builder> by_type(const dbf::Field& f, Shared& s) {
+  if (dbf::memo::is_memo_field(f)) return std::make_unique<MemoBuilder>(f, s);
+  switch (f.type) {
+    case 'C':
+    case 'V':
+      return std::make_unique<TextBuilder>(f, s);
+    case 'N':
+    case 'F':
+      return std::make_unique<NumberBuilder>(f);
+    case 'L':
+      return std::make_unique<LogicalBuilder>(f);
+    case 'D':
+      return make_date_builder(f, DateSource::Field);
+    default:
+      break;
+  }
+  if (!fixed_width(f)) return std::make_unique<BytesBuilder>(f);
+  if (f.type == 'I' || f.type == '+') return std::make_unique<IntegerBuilder>(f);
+  if (f.type == 'T' || f.type == '@') return make_date_builder(f, DateSource::Field);
+  if (f.type == 'Y' && s.decimal_currency) return std::make_unique<DecimalBuilder>(f);
+  return std::make_unique<RealBuilder>(f);
+}
+
+}  // namespace
+
+std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared) {
+  switch (as) {
+    case As::PackedDate:
+      return make_date_builder(f, DateSource::Packed);
+    case As::DbvMemo:
+      return std::make_unique<DbvBuilder>(f, shared);
+    case As::Category:
+      return std::make_unique<CategoryBuilder>(f, shared);
+    case As::ByType:
+      break;
+  }
+  return by_type(f, shared);
+}
+
+}  // namespace udfdll

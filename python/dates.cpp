@@ -1,0 +1,130 @@
+#include "python/dates.hpp"
+
+#include <pybind11/numpy.h>
+
+#include <limits>
+#include <vector>
+
+#include "dbf/values.hpp"
+
+namespace udfdll {
+namespace {
+
+constexpr int64_t kNaT = std::numeric_limits<int64_t>::min();
+constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int64_t kMsPerDay = 86'400'000;
+// The whole days datetime64[ns] holds either side of 1970 (it reaches a
+// part of one more day at each end, left out for simplicity).
+constexpr int64_t kFirstDay = -106'751;
+constexpr int64_t kLastDay = 106'750;
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+constexpr int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+static_assert(days_from_civil(1970, 1, 1) == 0);
+static_assert(days_from_civil(2000, 3, 1) == 11017);
+
+// A D field of eight digits that form a calendar date, read without
+// dbf::decode's text: the common case, and the same answer.
+bool digits_date(const uint8_t* b, dbf::Date& out) {
+  uint32_t n[8];
+  for (int i = 0; i < 8; ++i) {
+    n[i] = static_cast<uint32_t>(b[i]) - '0';
+    if (n[i] > 9) return false;
+  }
+  out = {n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]};
+  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1) return false;
+  const bool leap = out.year % 4 == 0 && (out.year % 100 != 0 || out.year % 400 == 0);
+  return out.day <= kDays[out.month - 1] && (out.month != 2 || out.day < 29 || leap);
+}
+
+struct Stamp {
+  dbf::Date date;
+  uint32_t ms = 0;
+  bool valid = false;
+};
+
+class DateBuilder : public Builder {
+ public:
+  DateBuilder(const dbf::Field& f, DateSource from)
+      : field_(f),
+        from_(from),
+        with_time_(f.type == 'T' || f.type == '@'),
+        plain_d_(from == DateSource::Field && f.type == 'D' && f.width == 8 && !f.flagged()) {}
+  void reserve(std::size_t n) override { stamps_.reserve(n); }
+  void add(std::span<const uint8_t> record) override {
+    dbf::Date d;
+    if (plain_d_ && std::size_t{field_.offset} + 8 <= record.size() &&
+        digits_date(record.data() + field_.offset, d)) {
+      check_range(d);
+      return stamps_.push_back({d, 0, true});
+    }
+    const dbf::Value v = from_ == DateSource::Packed
+                             ? dbf::decode_packed_date(field_, record, scratch_)
+                             : dbf::decode(field_, record, scratch_);
+    const bool dated = (v.kind == dbf::Kind::Date || v.kind == dbf::Kind::DateTime) &&
+                       v.date.year >= 1 && v.date.year <= 9999;
+    if (!dated && (!v.missing() || v.invalid)) ++counts.invalid;
+    if (dated) check_range(v.date);
+    stamps_.push_back({v.date, v.ms, dated});
+  }
+  py::object finish() override {
+    py::object out = counts.out_of_range > 0 ? objects() : stamps();
+    stamps_.clear();
+    return out;
+  }
+
+ private:
+  void check_range(const dbf::Date& d) {
+    const int64_t day = days_from_civil(d.year, d.month, d.day);
+    if (day < kFirstDay || day > kLastDay) ++counts.out_of_range;
+  }
+  py::object stamps() const {
+    py::array_t<int64_t> ns(static_cast<py::ssize_t>(stamps_.size()));
+    auto o = ns.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < stamps_.size(); ++i) {
+      const Stamp& s = stamps_[i];
+      const int64_t day = days_from_civil(s.date.year, s.date.month, s.date.day);
+      o(static_cast<py::ssize_t>(i)) = s.valid ? (day * kMsPerDay + s.ms) * kNsPerMs : kNaT;
+    }
+    return ns.attr("view")("datetime64[ns]");
+  }
+  py::object objects() const {
+    const auto datetime = py::module_::import("datetime");
+    const py::object make = datetime.attr(with_time_ ? "datetime" : "date");
+    py::array out = py::module_::import("numpy").attr("empty")(stamps_.size(), "object");
+    auto** data = static_cast<PyObject**>(out.mutable_data());
+    for (std::size_t i = 0; i < stamps_.size(); ++i) {
+      const Stamp& s = stamps_[i];
+      if (!s.valid) continue;  // numpy's empty object array holds None
+      py::object value = with_time_ ? make(s.date.year, s.date.month, s.date.day, s.ms / 3'600'000,
+                                           s.ms / 60'000 % 60, s.ms / 1000 % 60, s.ms % 1000 * 1000)
+                                    : make(s.date.year, s.date.month, s.date.day);
+      Py_XDECREF(data[i]);
+      data[i] = value.release().ptr();
+    }
+    return out;
+  }
+
+  const dbf::Field& field_;
+  DateSource from_;
+  bool with_time_;
+  bool plain_d_;
+  std::vector<Stamp> stamps_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<Builder> make_date_builder(const dbf::Field& f, DateSource from) {
+  return std::make_unique<DateBuilder>(f, from);
+}
+
+}  // namespace udfdll

@@ -1,0 +1,49 @@
+// Python strings from a table's text, the cheapest way the C API allows:
+// for code pages of one byte a character, the string is allocated once at
+// its widest character and filled from a table of code points; ASCII is a
+// plain copy. Other code pages go through UTF-8. Values met again (cities,
+// codes, names) share the string made for them last time: strings are
+// immutable, and a table's text repeats.
+#pragma once
+
+#include <Python.h>
+#include <pybind11/pybind11.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/codepage.hpp"
+
+namespace udfdll {
+
+class StringMaker {
+ public:
+  // `decoder` null keeps the bytes: bytes objects.
+  explicit StringMaker(const dbf::TextDecoder* decoder);
+  // A new reference, or null with a Python error set.
+  PyObject* make(std::string_view bytes);
+  // How many values held bytes the code page lacks.
+  [[nodiscard]] uint64_t lacking() const { return lacking_; }
+
+ private:
+  PyObject* fresh(std::string_view bytes, bool& lacks);
+  PyObject* by_table(std::string_view bytes, bool& lacks);
+  struct Slot {
+    std::string bytes;
+    pybind11::object made;
+    bool lacks = false;
+  };
+  static constexpr std::size_t kSlots = 4096;  // a power of two
+  static constexpr std::size_t kLongest = 64;  // bytes of a value kept
+  std::vector<Slot> cache_ = std::vector<Slot>(kSlots);
+  const dbf::TextDecoder* decoder_;
+  bool by_byte_ = false;
+  std::array<uint32_t, 256> code_points_{};
+  std::string utf8_;
+  uint64_t lacking_ = 0;
+};
+
+}  // namespace udfdll

@@ -1,0 +1,70 @@
+"""Packed dates and DBV memos against what `udf export --dates/--memo`
+writes through UDF-DLL's own functions."""
+import datetime
+import json
+import os
+import random
+import shutil
+import subprocess
+import warnings
+
+import pandas as pd
+import pytest
+
+import udfdll
+from conftest import FIXTURES, UDF, dbase3
+
+
+def exported(path, *options):
+    run = subprocess.run([UDF, "export", path, "--format", "jsonl", *options],
+                         capture_output=True, check=True)
+    return [json.loads(line) for line in run.stdout.decode("utf-8").splitlines()]
+
+
+def as_date(text):
+    """The date the export's eight digits name, or None when they name none."""
+    try:
+        return datetime.date(int(text[:4]), int(text[4:6]), int(text[6:8]))
+    except ValueError:
+        return None
+
+
+def date_of(cell):
+    if cell is None or cell is pd.NaT:
+        return None
+    return cell.date() if isinstance(cell, pd.Timestamp) else cell
+
+
+@pytest.fixture
+def packed_table(write_table):
+    rng = random.Random(7)
+    values = [bytes([0xBF, 0xA0, 0xEF]), b"   ", b"\x80\x80\x80", b"\x00\x00\x00"] + \
+        [rng.randbytes(3) for _ in range(3000)]
+    return write_table(dbase3([("BORN", "C", 3, 0)], [(v,) for v in values]))
+
+
+def test_packed_dates_equal_udf_export(packed_table):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        ours = udfdll.read_table(packed_table, dates=["BORN"])["BORN"]
+    theirs = exported(packed_table, "--dates", "BORN")
+    assert len(ours) == len(theirs)
+    for n, record in enumerate(theirs):
+        assert date_of(ours.iloc[n]) == as_date(record["BORN"]), (n, record)
+    assert ours.dtype == object  # random years reach past 2262
+
+
+def test_dbv_memos_and_dates_equal_udf_export(tmp_path):
+    for name in ("host_dates.dbf", "host_dates.dbv"):
+        shutil.copy(os.path.join(FIXTURES, name), tmp_path / name.upper())  # any case
+    path = str(tmp_path / "HOST_DATES.DBF")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        ours = udfdll.read_table(path, dates=["BORN", "DIED"], memos=["NOTES"])
+    theirs = exported(path, "--dates", "BORN,DIED", "--memo", "NOTES")
+    assert str(ours["BORN"].dtype) == "datetime64[ns]"
+    assert len(ours) == len(theirs)
+    for n, record in enumerate(theirs):
+        assert (ours["NOTES"][n] or "") == record["NOTES"]
+        for field in ("BORN", "DIED"):
+            assert date_of(ours[field][n]) == as_date(record[field])
