@@ -43,7 +43,9 @@ std::string script_head(const TableSpec& t) {
   std::string out = "\\set ON_ERROR_STOP on\nBEGIN;\n";
   if (t.drop) out += "DROP TABLE IF EXISTS " + t.name + ";\n";
   if (t.create) out += create_table(t, Dialect::Postgres);
-  return out + "COPY " + t.name + " (" + column_list(t) + ") FROM stdin;\n";
+  // A table of no columns takes no list (an empty one is no SQL).
+  const std::string list = t.columns.empty() ? "" : " (" + column_list(t) + ")";
+  return out + "COPY " + t.name + list + " FROM stdin;\n";
 }
 
 std::string_view script_tail() { return "\\.\nCOMMIT;\n"; }

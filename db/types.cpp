@@ -13,7 +13,7 @@ SqlType whole_number(uint32_t width) {
 SqlType number(const dbf::Field& f) {
   if (f.decimals == 0) return whole_number(f.width);
   // numeric(w,d) needs d <= w; a header that says otherwise gets no bounds.
-  if (f.decimals >= f.width) return {Base::Numeric};
+  if (f.decimals >= f.width) return {Base::Numeric, 0, f.decimals};
   return {Base::Numeric, f.width, f.decimals};
 }
 

@@ -138,6 +138,10 @@ int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 // Into the file in place, or (new) in memory and then through the output.
 int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   const std::string name = job.writes_itself ? a.path : job.out->name();
+  if (a.spec.columns.empty()) {
+    return bad_input(job.table,
+                     "has no fields, and a SQLite table needs a column: --recno gives one");
+  }
   db::SqliteWriter writer(rows.decoder, a.spec);
   if (std::string why = writer.open(a.path); !why.empty()) return bad_input(name, why);
   if (std::string why = writer.begin(); !why.empty()) return bad_input(name, why);
