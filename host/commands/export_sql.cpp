@@ -1,5 +1,6 @@
 #include "host/commands/export_sql.hpp"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "db/copy_text.hpp"
@@ -12,6 +13,10 @@
 #include "host/os/os.hpp"
 #if defined(UDF_HAVE_SQLITE)
 #include "db/sqlite.hpp"
+#endif
+#if defined(UDF_HAVE_LIBPQ)
+#include "db/copy_binary.hpp"
+#include "db/postgres.hpp"
 #endif
 
 namespace udf::host {
@@ -91,13 +96,25 @@ int check_sql_target(Job& job, const std::string& format, const std::string& out
   }
   if (format != "pgsql") return kGoOn;
   a.target = SqlTarget::Script;
-  if (names_server(output) || !a.conninfo.empty()) {
-    return usage_error(
-        "loading into a server is not in this build (no libpq): without --db and "
-        "postgresql://, --format pgsql writes a script for psql",
-        "export");
+  if (!names_server(output) && a.conninfo.empty()) return kGoOn;
+#if defined(UDF_HAVE_LIBPQ)
+  if (names_server(output) && !a.conninfo.empty()) {
+    return usage_error("-o postgresql://... and --db both name a server: give one", "export");
   }
+  if (a.conninfo.empty()) a.conninfo = output;
+  // Never quoted: it may hold what it must not.
+  if (std::string why = db::conninfo_fault(a.conninfo); !why.empty()) {
+    return bad_input("the connection string", why);
+  }
+  a.target = SqlTarget::Server;
+  job.writes_itself = true;
   return kGoOn;
+#else
+  return usage_error(
+      "loading into a server is not in this build (no libpq): without --db and "
+      "postgresql://, --format pgsql writes a script for psql",
+      "export");
+#endif
 }
 
 void plan_sql_table(const Job& job, const std::vector<std::string>& names,
@@ -162,6 +179,38 @@ int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 }
 #endif
 
+#if defined(UDF_HAVE_LIBPQ)
+// Straight into the server, binary COPY, one transaction: a read that fails
+// or a value the column cannot hold rolls it all back.
+int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
+  db::PostgresLoad server;
+  if (std::string why = server.connect(a.conninfo); !why.empty()) {
+    return bad_input(server.name(), why);
+  }
+  if (std::string why = server.begin(a.spec); !why.empty()) return bad_input(server.name(), why);
+  db::CopyBinaryWriter writer(server, rows.decoder, a.spec);
+  RuntimeSource source(job.stream.handle);
+  Progress progress("udf export", job.stream.whole_records, 200000);
+  const db::LoadResult r =
+      db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records, rows.columns,
+                    writer, [&progress](uint32_t recno) { progress.update(recno); });
+  if (!r.read_ok || !r.write_ok || !writer.finish()) {
+    const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
+    const std::string name = server.name();
+    const std::string error = server.error();
+    server.abort(why.empty() ? "udf export stopped" : why);
+    if (!r.read_ok) return read_failed(job.table);
+    return bad_input(name, why.empty() ? error : why + "; nothing loaded");
+  }
+  if (std::string why = server.commit(); !why.empty()) return bad_input(server.name(), why);
+  rows.warn(writer);
+  std::printf("%s\n", (std::to_string(r.records) + " record" + (r.records == 1 ? "" : "s") +
+                       " loaded into " + a.spec.name + " (" + server.name() + ")")
+                          .c_str());
+  return kExitOk;
+}
+#endif
+
 }  // namespace
 
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
@@ -169,6 +218,10 @@ int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 #if defined(UDF_HAVE_SQLITE)
     case SqlTarget::Sqlite:
       return run_sqlite(job, a, rows);
+#endif
+#if defined(UDF_HAVE_LIBPQ)
+    case SqlTarget::Server:
+      return run_server(job, a, rows);
 #endif
     default:
       return run_script(job, a, rows);

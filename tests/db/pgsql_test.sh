@@ -19,7 +19,7 @@ expect() {  # WHAT EXPECTED ACTUAL
 }
 
 # The table's name is the file's; the columns are lower case, types as mapped.
-q -c "DROP TABLE IF EXISTS table_cp850"
+q -c 'DROP TABLE IF EXISTS table_cp850, names, "Kept", refused, refused_direct' 2> /dev/null
 "$udf" export "$fixtures/table_cp850.dbf" --format pgsql | q > /dev/null || fail "cp850 load"
 expect "cp850 columns" "name varchar|city varchar|amount numeric|seen date|ok bool" \
   "$(q -c "SELECT string_agg(column_name || ' ' || udt_name, '|' ORDER BY ordinal_position)
@@ -59,6 +59,32 @@ expect "table after a refused load" "" "$(q -c "SELECT to_regclass('refused')")"
 q -c "CREATE TABLE refused (id integer); INSERT INTO refused VALUES (9)"
 "$udf" export "$tmp/refused.dbf" --format pgsql --drop | q > /dev/null 2>&1 && fail "1.5 was loaded"
 expect "old table after a refused --drop load" 9 "$(q -c "SELECT string_agg(id::text, ',') FROM refused")"
+
+# Straight into the server: the count said; a value the column cannot hold
+# or a table there already leaves the database as it was.
+url="postgresql:///postgres?host=$(cat "$state")&user=postgres"
+expect "direct load" "3 records loaded into table_cp850" \
+  "$("$udf" export "$fixtures/table_cp850.dbf" --format pgsql --drop -o "$url" | cut -d' ' -f1-5)"
+expect "rows after a direct load" 3 "$(q -c "SELECT count(*) FROM table_cp850")"
+"$udf" export "$tmp/refused.dbf" --format pgsql --table refused_direct -o "$url" > /dev/null \
+  2> "$tmp/err" && fail "1.5 was loaded directly"
+grep -q 'id: 1.5 is no integer; nothing loaded' "$tmp/err" || fail "why not: $(cat "$tmp/err")"
+expect "table after a refused direct load" "" "$(q -c "SELECT to_regclass('refused_direct')")"
+"$udf" export "$tmp/refused.dbf" --format pgsql --drop --db "$conninfo" > /dev/null 2>&1 &&
+  fail "1.5 was loaded directly"
+expect "old table after a refused direct load" 9 "$(q -c "SELECT string_agg(id::text, ',') FROM refused")"
+"$udf" export "$fixtures/table_cp850.dbf" --format pgsql --db "$conninfo" > /dev/null 2>&1 &&
+  fail "a second table_cp850 was made"
+expect "rows after a refused CREATE" 3 "$(q -c "SELECT count(*) FROM table_cp850")"
+
+# A password in the connection string is refused, and never written out.
+for where in "--db=$conninfo password=Sekrit9" "-opostgresql://postgres:Sekrit9@localhost/postgres" \
+  "-opostgresql:///postgres?password=Sekrit9"; do
+  "$udf" export "$fixtures/table_cp850.dbf" --format pgsql "$where" > "$tmp/out" 2>&1
+  expect "status with a password" 1 $?
+  grep -q 'PGPASSWORD, ~/.pgpass' "$tmp/out" || fail "no pointer to libpq's places: $(cat "$tmp/out")"
+  grep -q Sekrit9 "$tmp/out" && fail "the password was written out"
+done
 
 # The options that are no script's.
 "$udf" export "$fixtures/table_cp850.dbf" --table x > /dev/null 2>&1

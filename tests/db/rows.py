@@ -5,6 +5,7 @@ truth as true or false), after checking each column's type against the
 type its field should have there:
 
     rows.py pgsql STATE UDF TABLE DELETED    the script, through psql
+    rows.py server STATE UDF TABLE DELETED   udf's own load (-o postgresql://)
     rows.py sqlite TMPDIR UDF TABLE DELETED  a new SQLite file, read by Python
 
 STATE holds the directory of the test server (pg_server.sh). Column names
@@ -60,14 +61,19 @@ def check_types(table, found, expected):
         sys.exit(f"{table}: column types {found}, expected {want}")
 
 
-def pgsql(state, udf, table, deleted):
+def pgsql(state, udf, table, deleted, direct=False):
     with open(state, encoding="ascii") as f:
-        conninfo = f"host={f.read().strip()} user=postgres dbname=postgres"
+        where = f.read().strip()
+    conninfo = f"host={where} user=postgres dbname=postgres"
     psql = ["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", conninfo]
-    script = subprocess.run([udf, "export", table, "--format", "pgsql", "--keep-case", "--drop",
-                             "--table", "t", "--deleted", deleted], check=True,
-                            capture_output=True).stdout
-    subprocess.run(psql, input=script, check=True, stdout=subprocess.DEVNULL)
+    export = [udf, "export", table, "--format", "pgsql", "--keep-case", "--drop", "--table", "t",
+              "--deleted", deleted]
+    if direct:
+        subprocess.run(export + ["-o", f"postgresql:///postgres?host={where}&user=postgres"],
+                       check=True, capture_output=True)
+    else:
+        script = subprocess.run(export, check=True, capture_output=True).stdout
+        subprocess.run(psql, input=script, check=True, stdout=subprocess.DEVNULL)
     types = subprocess.run(psql + ["-At", "-F", "\t", "-c",
                                    "SELECT attname, format_type(atttypid, atttypmod) FROM "
                                    "pg_attribute WHERE attrelid = 't'::regclass AND attnum > 0 "
@@ -105,4 +111,5 @@ def sqlite(tmp, udf, table, deleted):
 
 
 if __name__ == "__main__":
-    {"pgsql": pgsql, "sqlite": sqlite}[sys.argv[1]](*sys.argv[2:6])
+    {"pgsql": pgsql, "sqlite": sqlite,
+     "server": lambda *a: pgsql(*a, direct=True)}[sys.argv[1]](*sys.argv[2:6])
