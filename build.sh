@@ -18,6 +18,11 @@ cd "$(dirname "$0")"
 # python3-dbfread: the check of udf export against Python's dbfread.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
           libcli11-dev libedit-dev tmux python3-dbfread)
+# tests/db: SQLite and libpq to build against, sqlite3 and a PostgreSQL server
+# (which the tests start themselves) to read back what udf wrote.
+packages+=(libpq-dev libsqlite3-dev sqlite3 postgresql)
+# bench/db_bench.sh: the peers it is measured against.
+db_bench_packages=(pgdbf gdal-bin)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
 # exists), CLI11 (headers only), file to check the DLL; Wine of the target's
 # bitness to run the tests.
@@ -97,6 +102,8 @@ case "${1:-}" in
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done
+    install_missing "${db_bench_packages[@]}"
+    bash bench/db_bench.sh build/release/bin/udf
     ;;
   asan)
     install_missing

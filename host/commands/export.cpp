@@ -31,7 +31,7 @@ UTF-8 from the code page --encoding names, else a .cpg file beside the table,
 else its language-driver byte; a table that names none is read as a sample of
 its text reads best (UTF-8, 850 or 1252; udf struct says which and why).
 Bytes the code page lacks are written as U+FFFD, and a warning says how many
-values of which field held them. --raw keeps the bytes (CSV only, as JSON holds
+values of which field held them. --raw keeps the bytes (CSV; bytea or BLOB in SQL; JSON holds
 text alone). Fields named by --dates (three bytes wide) are written as the text
 UnPack3Bytes2Date gives for them, fields named by --memo (six bytes or more: a
 DBV pointer) as the memo text ReadDBVFromPointer2Memo reads from the DBV file;
@@ -53,12 +53,32 @@ missing and a warning says how many of which field. Column names met twice
 value as "". The output (-o) is written as for udf dates: whole or not at all,
 never over an input.
 
+--format pgsql writes a script that psql runs as it is: one transaction,
+CREATE TABLE (--drop drops a table of that name first, --no-create loads into
+one there), then COPY's text format. --format sqlite -o FILE.db writes a
+SQLite database: a new file whole or not at all; into one there, the table
+is added in one transaction, and one of its name is replaced only with
+--drop. The table is named after the file (--table NAME); columns are in
+lower case (--keep-case keeps them), quoted where they are SQL keywords,
+with a note. Types: C and V varchar(n) (bytea with --raw), N and F numeric(w,d)
+or by width integer, bigint, numeric(w), D and --dates date, T and @
+timestamp, L boolean, I and + integer, B and O double precision, Y
+numeric(19,4), memos text, binary ones bytea; in SQLite TEXT, REAL, INTEGER
+(L as 0 or 1), ISO dates as TEXT, BLOB. A blank is NULL, and so is a value
+that is none of its column's type (with a warning); --recno is the primary
+key. -o postgresql://... or --db CONNINFO loads straight into a server
+through libpq, in one transaction, and says how many records it loaded; a
+password there is refused (PGPASSWORD, ~/.pgpass or PGPASSFILE keep it out
+of the process list). The Windows build writes the script only.
+
 Examples:
   udf export tests/fixtures/table_cp850.dbf
   udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno --flag
   udf export tests/fixtures/memo_vfp.dbf --format jsonl
   udf export tests/fixtures/host_dates.dbf --fields ID,BORN,NOTES --dates BORN --memo NOTES
-  udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json)";
+  udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json
+  udf export tests/fixtures/table_vfp.dbf --format pgsql --recno --drop -o vfp.sql
+  udf export tests/fixtures/table_cp850.dbf --format sqlite -o tables.db --table people)";
 
 // The columns of an export: the fields named (all when none), a packed date
 // or memo column in place of each field so named, the record number first

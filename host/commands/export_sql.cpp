@@ -72,9 +72,10 @@ int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
 bool OutputSink::write(std::string_view bytes) { return out_.write(bytes); }
 
 void add_sql_options(CLI::App& app, SqlArgs& a) {
-  app.add_option("--table", a.table, "pgsql, sqlite: the table's name (default: the file's)");
+  app.add_option("--table", a.table, "pgsql, sqlite: the table's name (default: the file's)")
+      ->type_name("NAME");
   app.add_flag("--drop", a.drop, "pgsql, sqlite: drop a table of that name first");
-  app.add_flag("--no-create", a.no_create, "pgsql: load into a table that exists");
+  app.add_flag("--no-create", a.no_create, "pgsql, sqlite: load into a table that exists");
   app.add_flag("--keep-case", a.keep_case,
                "pgsql, sqlite: column names as written, not lower case");
   app.add_option("--db", a.conninfo, "pgsql: load into this PostgreSQL server (libpq's CONNINFO)")

@@ -66,7 +66,8 @@ echo "no database, but a text long enough to look like one's header" > "$tmp/not
 before=$(sha256sum < "$tmp/notes.txt")
 refused "no database" 1 export "$tmp/input.dbf" --format sqlite -o "$tmp/notes.txt"
 expect "text after a refusal" "$before" "$(sha256sum < "$tmp/notes.txt")"
-expect "files left" "err input.dbf notes.txt out.db" "$(cd "$tmp" && ls -A | xargs)"
+left=("$tmp"/*)
+expect "files left" "err input.dbf notes.txt out.db" "${left[*]##*/}"
 
 [ "$failures" -eq 0 ] && echo "sqlite: all passed"
 exit $((failures > 0))
