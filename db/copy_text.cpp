@@ -21,15 +21,33 @@ char escape_of(char c) {
   }
 }
 
+// ASCII that goes out as it is: most text, copied in runs.
+bool plain(char c) {
+  const auto b = static_cast<uint8_t>(c);
+  return b >= 0x20 && b < 0x80 && c != '\\';
+}
+
+// One byte that is not plain, escaped or (NUL) left out; false for one
+// past ASCII, which is the caller's.
+bool append_special(char c, std::string& out) {
+  if (static_cast<uint8_t>(c) >= 0x80) return false;
+  if (const char e = escape_of(c); e != 0) {
+    out += '\\';
+    out += e;
+  } else if (c != '\0') {
+    out += c;
+  }
+  return true;
+}
+
 void append_escaped(std::string_view utf8, std::string& out) {
-  for (const char c : utf8) {
-    if (c == '\0') continue;
-    if (const char e = escape_of(c); e != 0) {
-      out += '\\';
-      out += e;
-    } else {
-      out += c;
-    }
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    std::size_t j = i;
+    while (j < utf8.size() && plain(utf8[j])) ++j;
+    out.append(utf8.data() + i, j - i);
+    if (j == utf8.size()) break;
+    if (!append_special(utf8[j], out)) out += utf8[j];
+    i = j;
   }
 }
 
@@ -54,14 +72,17 @@ std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view b
                              std::string& out) {
   if (decoder.byte_by_byte()) {
     std::size_t lacking = 0;
-    for (const char c : bytes) {
-      const auto b = static_cast<uint8_t>(c);
-      if (b < 0x80) {
-        append_escaped({&c, 1}, out);
-      } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      std::size_t j = i;
+      while (j < bytes.size() && plain(bytes[j])) ++j;
+      out.append(bytes.data() + i, j - i);
+      if (j == bytes.size()) break;
+      const auto b = static_cast<uint8_t>(bytes[j]);
+      if (!append_special(bytes[j], out)) {
         lacking += decoder.lacks(b) ? 1 : 0;
         out.append(decoder.mapped(b), decoder.mapped_length(b));
       }
+      i = j;
     }
     return lacking;
   }

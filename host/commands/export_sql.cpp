@@ -46,6 +46,7 @@ int options_fit(const std::string& format, const SqlArgs& a) {
   return kGoOn;
 }
 
+#if defined(UDF_HAVE_SQLITE)
 // A SQLite database that exists is written in place, never over an input
 // nor anything but a regular file; a new one goes through the safe output.
 int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
@@ -66,6 +67,7 @@ int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
   job.writes_itself = true;
   return kGoOn;
 }
+#endif
 
 }  // namespace
 
@@ -82,7 +84,8 @@ void add_sql_options(CLI::App& app, SqlArgs& a) {
       ->type_name("CONNINFO");
 }
 
-int check_sql_target(Job& job, const std::string& format, const std::string& output, SqlArgs& a) {
+int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
+                     const std::string& output, SqlArgs& a) {
   if (const int s = options_fit(format, a); s != kGoOn) return s;
   if (format == "sqlite") {
 #if defined(UDF_HAVE_SQLITE)
@@ -137,15 +140,20 @@ void plan_sql_table(const Job& job, const std::vector<std::string>& names,
 
 namespace {
 
+// The table's selected records through `writer`, with a progress bar.
+db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
+  RuntimeSource source(job.stream.handle);
+  Progress progress("udf export", job.stream.whole_records, 200000);
+  return db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records,
+                       rows.columns, writer,
+                       [&progress](uint32_t recno) { progress.update(recno); });
+}
+
 int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   Output& out = *job.out;
   OutputSink sink(out);
   db::CopyScriptWriter writer(sink, rows.decoder, a.spec);
-  RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
-  const db::LoadResult r =
-      db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records, rows.columns,
-                    writer, [&progress](uint32_t recno) { progress.update(recno); });
+  const db::LoadResult r = load(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
   rows.warn(writer);
@@ -163,11 +171,7 @@ int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   db::SqliteWriter writer(rows.decoder, a.spec);
   if (std::string why = writer.open(a.path); !why.empty()) return bad_input(name, why);
   if (std::string why = writer.begin(); !why.empty()) return bad_input(name, why);
-  RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
-  const db::LoadResult r =
-      db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records, rows.columns,
-                    writer, [&progress](uint32_t recno) { progress.update(recno); });
+  const db::LoadResult r = load(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(name, writer.why());
   if (std::string why = writer.commit(); !why.empty()) return bad_input(name, why);
@@ -190,11 +194,7 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   }
   if (std::string why = server.begin(a.spec); !why.empty()) return bad_input(server.name(), why);
   db::CopyBinaryWriter writer(server, rows.decoder, a.spec);
-  RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
-  const db::LoadResult r =
-      db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records, rows.columns,
-                    writer, [&progress](uint32_t recno) { progress.update(recno); });
+  const db::LoadResult r = load(job, rows, writer);
   if (!r.read_ok || !r.write_ok || !writer.finish()) {
     const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
     const std::string name = server.name();

@@ -6,17 +6,9 @@ set -uo pipefail
 state=$1 udf=$2 fixtures=$3
 here=$(dirname "$0")
 conninfo="host=$(cat "$state") user=postgres dbname=postgres"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/db/checks.sh
+. "$(dirname "$0")/checks.sh"
 q() { psql -X -q -At -v ON_ERROR_STOP=1 "$conninfo" "$@"; }
-expect() {  # WHAT EXPECTED ACTUAL
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
-}
 
 # The table's name is the file's; the columns are lower case, types as mapped.
 q -c 'DROP TABLE IF EXISTS table_cp850, names, "Kept", refused, refused_direct' 2> /dev/null

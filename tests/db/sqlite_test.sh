@@ -5,16 +5,8 @@
 #   sqlite_test.sh UDF FIXTURES
 set -uo pipefail
 udf=$1 fixtures=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-expect() {  # WHAT EXPECTED ACTUAL
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
-}
+# shellcheck source=tests/db/checks.sh
+. "$(dirname "$0")/checks.sh"
 refused() {  # WHAT STATUS ARGS...: udf gives STATUS
   local what=$1 status=$2
   shift 2
