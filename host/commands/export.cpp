@@ -31,11 +31,11 @@ UTF-8 from the code page --encoding names, else a .cpg file beside the table,
 else its language-driver byte; a table that names none is read as a sample of
 its text reads best (UTF-8, 850 or 1252; udf struct says which and why).
 Bytes the code page lacks are written as U+FFFD, and a warning says how many
-values of which field held them. --raw keeps the bytes (CSV; bytea or BLOB in SQL; JSON holds
-text alone). Fields named by --dates (three bytes wide) are written as the text
-UnPack3Bytes2Date gives for them, fields named by --memo (six bytes or more: a
-DBV pointer) as the memo text ReadDBVFromPointer2Memo reads from the DBV file;
-a field that is neither, or named by both, is refused.
+values of which field held them. --raw keeps the bytes (CSV; bytea or BLOB in
+SQL; JSON holds text alone). Fields named by --dates (three bytes wide) are
+written as the text UnPack3Bytes2Date gives for them, fields named by --memo
+(six bytes or more: a DBV pointer) as the memo text ReadDBVFromPointer2Memo
+reads from the DBV file; a field that is neither, or named by both, is refused.
 
 A Visual FoxPro table's hidden _NullFlags field is no column of its own: a
 field it flags null has no value, and a varchar or varbinary (V, Q) it flags

@@ -13,7 +13,7 @@ TEST(CopyText, EscapesWhatCopyCannotHold) {
   ASSERT_FALSE(utf8->byte_by_byte());  // the other way through the code
   for (const dbf::TextDecoder* d : {&*latin, &*utf8}) {
     std::string out;
-    EXPECT_EQ(db::append_copy_text(*d, std::string_view("a\tb\\c\nd\re\0f", 12), out), 0U);
+    EXPECT_EQ(db::append_copy_text(*d, std::string_view("a\tb\\c\nd\re\0f", 11), out), 0U);
     EXPECT_EQ(out, "a\\tb\\\\c\\nd\\ref");
   }
   std::string out;
