@@ -45,6 +45,7 @@ struct Job {
   std::vector<FieldInfo> fields;    // kNeedTable: CommonOptions::fields, resolved
   std::vector<std::string> inputs;  // kNeedOutput: files the output must not be
   Output* out = nullptr;            // kNeedOutput
+  bool writes_itself = false;       // kNeedOutput: the run writes where -o says (a database)
 };
 
 // A step of a command's run: kGoOn to go on (the checks), else the exit status.

@@ -38,7 +38,7 @@ int drive(const Command& c, const Runner& runner, Context& ctx, const CommonOpti
   if ((c.needs & kNeedLibrary) && !ctx.load_library()) return kExitBadInput;
   if (const int status = step(runner.prepare, job); status != kGoOn) return status;
   std::optional<Output> out;
-  if (c.needs & kNeedOutput) {
+  if ((c.needs & kNeedOutput) && !job.writes_itself) {
     out.emplace(common.output);
     if (const std::string why = out->open(job.inputs); !why.empty()) {
       return bad_input(out->name(), why);

@@ -10,6 +10,7 @@
 #include "dbf/dbv.hpp"
 #include "dbf/packed_date.hpp"
 #include "host/cli/options.hpp"
+#include "host/commands/export_sql.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
 #include "host/library/date_texts.hpp"
@@ -30,11 +31,11 @@ UTF-8 from the code page --encoding names, else a .cpg file beside the table,
 else its language-driver byte; a table that names none is read as a sample of
 its text reads best (UTF-8, 850 or 1252; udf struct says which and why).
 Bytes the code page lacks are written as U+FFFD, and a warning says how many
-values of which field held them. --raw keeps the bytes (CSV only, as JSON holds
-text alone). Fields named by --dates (three bytes wide) are written as the text
-UnPack3Bytes2Date gives for them, fields named by --memo (six bytes or more: a
-DBV pointer) as the memo text ReadDBVFromPointer2Memo reads from the DBV file;
-a field that is neither, or named by both, is refused.
+values of which field held them. --raw keeps the bytes (CSV; bytea or BLOB in
+SQL; JSON holds text alone). Fields named by --dates (three bytes wide) are
+written as the text UnPack3Bytes2Date gives for them, fields named by --memo
+(six bytes or more: a DBV pointer) as the memo text ReadDBVFromPointer2Memo
+reads from the DBV file; a field that is neither, or named by both, is refused.
 
 A Visual FoxPro table's hidden _NullFlags field is no column of its own: a
 field it flags null has no value, and a varchar or varbinary (V, Q) it flags
@@ -52,12 +53,32 @@ missing and a warning says how many of which field. Column names met twice
 value as "". The output (-o) is written as for udf dates: whole or not at all,
 never over an input.
 
+--format pgsql writes a script that psql runs as it is: one transaction,
+CREATE TABLE (--drop drops a table of that name first, --no-create loads into
+one there), then COPY's text format. --format sqlite -o FILE.db writes a
+SQLite database: a new file whole or not at all; into one there, the table
+is added in one transaction, and one of its name is replaced only with
+--drop. The table is named after the file (--table NAME); columns are in
+lower case (--keep-case keeps them), quoted where they are SQL keywords,
+with a note. Types: C and V varchar(n) (bytea with --raw), N and F numeric(w,d)
+or by width integer, bigint, numeric(w), D and --dates date, T and @
+timestamp, L boolean, I and + integer, B and O double precision, Y
+numeric(19,4), memos text, binary ones bytea; in SQLite TEXT, REAL, INTEGER
+(L as 0 or 1), ISO dates as TEXT, BLOB. A blank is NULL, and so is a value
+that is none of its column's type (with a warning); --recno is the primary
+key. -o postgresql://... or --db CONNINFO loads straight into a server
+through libpq, in one transaction, and says how many records it loaded; a
+password there is refused (PGPASSWORD, ~/.pgpass or PGPASSFILE keep it out
+of the process list). The Windows build writes the script only.
+
 Examples:
   udf export tests/fixtures/table_cp850.dbf
   udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno --flag
   udf export tests/fixtures/memo_vfp.dbf --format jsonl
   udf export tests/fixtures/host_dates.dbf --fields ID,BORN,NOTES --dates BORN --memo NOTES
-  udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json)";
+  udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json
+  udf export tests/fixtures/table_vfp.dbf --format pgsql --recno --drop -o vfp.sql
+  udf export tests/fixtures/table_cp850.dbf --format sqlite -o tables.db --table people)";
 
 // The columns of an export: the fields named (all when none), a packed date
 // or memo column in place of each field so named, the record number first
@@ -68,6 +89,8 @@ struct ColumnPlan {
   std::unique_ptr<PackedDateTexts> dates;  // what the date columns ask
   std::vector<std::unique_ptr<MemoReader>> memos;
   std::unique_ptr<MemoFiles> memo_files;  // M, G and P fields not named by --memo
+  std::vector<const dbf::Field*> fields;  // each column's field, or null
+  std::vector<db::Origin> origins;
 };
 
 struct Args {
@@ -78,20 +101,12 @@ struct Args {
   bool flag = false;  // a column of deletion flags
   SelectionArgs selection{"skip"};
   TextArgs text;
+  SqlArgs sql;
   // What the checks found, for the run.
   dbf::Selection records;
   dbf::Format as{};
   std::optional<dbf::TextDecoder> decoder;
   ColumnPlan plan;
-};
-
-class OutputSink : public dbf::Sink {
- public:
-  explicit OutputSink(Output& out) : out_(out) {}
-  bool write(std::string_view bytes) override { return out_.write(bytes); }
-
- private:
-  Output& out_;
 };
 
 // The parsed --format: false for a word that is none of them.
@@ -158,7 +173,16 @@ dbf::Column column_of(const dbf::Field* f, const std::vector<const dbf::Field*>&
   dbf::Column c;
   dbf::append_field_name(decoder, f->name, c.name);
   const auto memo = std::find(memos.begin(), memos.end(), f);
-  if (contains(dates, f)) {
+  plan.fields.push_back(f);
+  plan.origins.push_back(contains(dates, f)    ? db::Origin::PackedDate
+                         : memo != memos.end() ? db::Origin::DbvMemo
+                                               : db::Origin::Field);
+  if (contains(dates, f) && !plan.dates) {
+    // SQL columns are typed dates: the library's text is not needed.
+    c.compute = [&f = *f](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
+      return dbf::decode_packed_date(f, rec, scratch);
+    };
+  } else if (contains(dates, f)) {
     c.compute = packed_date_column(*f, *plan.dates);
   } else if (memo != memos.end()) {
     MemoReader& reader = *plan.memos[static_cast<std::size_t>(memo - memos.begin())];
@@ -217,7 +241,11 @@ int plan_columns(Job& job, Args& a) {
       if (!contains(shown, f)) shown.push_back(f);
     }
   }
-  if (const int status = library_columns(job, dates, memos, a.plan); status != kGoOn) return status;
+  const bool sql = a.sql.target != SqlTarget::None;
+  if (const int status = library_columns(job, sql ? decltype(dates){} : dates, memos, a.plan);
+      status != kGoOn) {
+    return status;
+  }
   a.plan.memo_files = std::make_unique<MemoFiles>(job.table, header);
   if (!a.plan.memo_files->path().empty()) job.inputs.push_back(a.plan.memo_files->path());
   const auto lead = [&a](const char* name, bool deleted) {
@@ -225,6 +253,8 @@ int plan_columns(Job& job, Args& a) {
     c.name = name;
     (deleted ? c.deleted : c.recno) = true;
     a.plan.columns.push_back(std::move(c));
+    a.plan.fields.push_back(nullptr);
+    a.plan.origins.push_back(deleted ? db::Origin::Deleted : db::Origin::Recno);
   };
   if (a.selection.recno) lead("recno", false);
   if (a.flag) lead("_deleted", true);
@@ -232,21 +262,27 @@ int plan_columns(Job& job, Args& a) {
     a.plan.columns.push_back(column_of(f, dates, memos, a.plan, *a.decoder));
   }
   for (const auto& c : a.plan.columns) a.plan.names.push_back(c.name);
+  if (sql) {
+    plan_sql_table(job, a.plan.names, a.plan.fields, a.plan.origins, a.text.raw, a.sql);
+    return kGoOn;
+  }
   for (const std::string& change : dbf::make_unique_names(a.plan.names)) {
     error_line("udf: warning: " + job.table + ": a second column of the same name: " + change);
   }
   return kGoOn;
 }
 
-int check(Job& job, Args& a) {
+int check(Job& job, Args& a, const std::string& output) {
   if (const int s =
           selection_of(a.selection, job.stream.whole_records, job.table, "export", a.records);
       s != kGoOn) {
     return s;
   }
-  if (!parse_format(a.format, a.as)) return bad_input(job.table, "unknown --format word");
+  if (const int s = check_sql_target(job, a.format, output, a.sql); s != kGoOn) return s;
+  const bool sql = a.sql.target != SqlTarget::None;
+  if (!sql && !parse_format(a.format, a.as)) return bad_input(job.table, "unknown --format word");
   // Raw bytes are no JSON text, and have no code page to name.
-  if (a.text.raw && a.as != dbf::Format::Csv) {
+  if (a.text.raw && !sql && a.as != dbf::Format::Csv) {
     return usage_error("--raw keeps text as bytes, which JSON cannot hold: use --format csv",
                        "export");
   }
@@ -271,6 +307,17 @@ void warn_counts(const Job& job, const std::vector<std::string>& names,
 }
 
 int run(const Job& job, const Args& a) {
+  if (a.sql.target != SqlTarget::None) {
+    const auto warn = [&job, &a](const db::RowWriter& w) {
+      warn_counts(job, a.sql.spec.columns, w.invalid(),
+                  " were no values of its type: written as NULL");
+      warn_counts(job, a.sql.spec.columns, w.undecoded(),
+                  " held bytes the code page lacks: written as U+FFFD");
+    };
+    const int status = run_sql(job, a.sql, {a.plan.columns, *a.decoder, a.records, warn});
+    a.plan.memo_files->report();
+    return status;
+  }
   const StreamTable& t = job.stream;
   Output& out = *job.out;
   OutputSink sink(out);
@@ -293,8 +340,8 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
   add_table_operand(app, common);
   add_output_option(app, common);
-  app.add_option("--format", a->format, "csv (the default), jsonl or json")
-      ->check(CLI::IsMember({"csv", "jsonl", "json"}));
+  app.add_option("--format", a->format, "csv (the default), jsonl, json, pgsql or sqlite")
+      ->check(CLI::IsMember({"csv", "jsonl", "json", "pgsql", "sqlite"}));
   add_fields_option(app, a->fields);
   app.add_option("--dates", a->dates, "these fields as packed dates")
       ->delimiter(',')
@@ -305,9 +352,10 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   add_selection_options(app, a->selection);
   app.add_flag("--flag", a->flag, "then a column _deleted: true for a deleted record");
   add_text_options(app, a->text);
+  add_sql_options(app, a->sql);
   add_drive_option(app, common);
   add_lib_option(app, common);
-  return {.check = [a](Job& job) { return check(job, *a); },
+  return {.check = [a, &common](Job& job) { return check(job, *a, common.output); },
           .run = [a](Job& job) { return run(job, *a); }};
 }
 

@@ -18,6 +18,8 @@ Visual FoxPro's null flags, a field of bytes to dbfread, are applied to its
 values first.
 --encoding gives dbfread the code page a table's text is really in (by the
 table's file name), for tables whose header names none or the wrong one.
+--no-nul: NUL characters are left out of dbfread's texts, as they are of
+the command's where its output holds none (PostgreSQL's text).
 """
 import contextlib
 import datetime
@@ -98,7 +100,12 @@ def with_nulls(table):
     return apply
 
 
+NO_NUL = False
+
+
 def same(theirs, ours):
+    if NO_NUL and isinstance(theirs, str):
+        theirs = theirs.replace("\0", "")
     if theirs is None or isinstance(theirs, bool):
         return theirs is ours or theirs == ours and type(ours) is bool
     if isinstance(theirs, datetime.datetime):
@@ -213,7 +220,11 @@ def check(command, path, tmp, encoding=None):
 
 
 def main(argv):
+    global NO_NUL
     known = {}  # the code page a table's text is really in, by its file name
+    if len(argv) > 1 and argv[1] == "--no-nul":
+        NO_NUL = True
+        argv = argv[:1] + argv[2:]
     while len(argv) > 2 and argv[1] == "--encoding":
         name, codec = argv[2].split("=", 1)
         known[name] = codec

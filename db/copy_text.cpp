@@ -1,0 +1,142 @@
+#include "db/copy_text.hpp"
+
+namespace db {
+namespace {
+
+constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
+
+// The escape of a byte COPY's text format cannot hold as it is; 0 for none.
+char escape_of(char c) {
+  switch (c) {
+    case '\\':
+      return '\\';
+    case '\t':
+      return 't';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    default:
+      return 0;
+  }
+}
+
+// ASCII that goes out as it is: most text, copied in runs.
+bool plain(char c) {
+  const auto b = static_cast<uint8_t>(c);
+  return b >= 0x20 && b < 0x80 && c != '\\';
+}
+
+// One byte that is not plain, escaped or (NUL) left out; false for one
+// past ASCII, which is the caller's.
+bool append_special(char c, std::string& out) {
+  if (static_cast<uint8_t>(c) >= 0x80) return false;
+  if (const char e = escape_of(c); e != 0) {
+    out += '\\';
+    out += e;
+  } else if (c != '\0') {
+    out += c;
+  }
+  return true;
+}
+
+void append_escaped(std::string_view utf8, std::string& out) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    std::size_t j = i;
+    while (j < utf8.size() && plain(utf8[j])) ++j;
+    out.append(utf8.data() + i, j - i);
+    if (j == utf8.size()) break;
+    if (!append_special(utf8[j], out)) out += utf8[j];
+    i = j;
+  }
+}
+
+// Bytes as bytea's hex input, its backslash escaped for COPY.
+void append_bytea(std::string_view hex, std::string& out) { out.append("\\\\x").append(hex); }
+
+}  // namespace
+
+std::string script_head(const TableSpec& t) {
+  // Stop at the first error: the transaction then never commits.
+  std::string out = "\\set ON_ERROR_STOP on\nBEGIN;\n";
+  if (t.drop) out += "DROP TABLE IF EXISTS " + t.name + ";\n";
+  if (t.create) out += create_table(t, Dialect::Postgres);
+  // A table of no columns takes no list (an empty one is no SQL).
+  const std::string list = t.columns.empty() ? "" : " (" + column_list(t) + ")";
+  return out + "COPY " + t.name + list + " FROM stdin;\n";
+}
+
+std::string_view script_tail() { return "\\.\nCOMMIT;\n"; }
+
+std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view bytes,
+                             std::string& out) {
+  if (decoder.byte_by_byte()) {
+    std::size_t lacking = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      std::size_t j = i;
+      while (j < bytes.size() && plain(bytes[j])) ++j;
+      out.append(bytes.data() + i, j - i);
+      if (j == bytes.size()) break;
+      const auto b = static_cast<uint8_t>(bytes[j]);
+      if (!append_special(bytes[j], out)) {
+        lacking += decoder.lacks(b) ? 1 : 0;
+        out.append(decoder.mapped(b), decoder.mapped_length(b));
+      }
+      i = j;
+    }
+    return lacking;
+  }
+  std::string utf8;
+  const std::size_t lacking = decoder.append(bytes, utf8);
+  append_escaped(utf8, out);
+  return lacking;
+}
+
+CopyScriptWriter::CopyScriptWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder,
+                                   const TableSpec& table)
+    : RowWriter(table.columns.size()), sink_(sink), decoder_(decoder), types_(table.types) {
+  buf_ = script_head(table);
+}
+
+bool CopyScriptWriter::row(std::span<const dbf::Value> values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) buf_ += '\t';
+    value(values[i], i);
+  }
+  buf_ += '\n';
+  return buf_.size() < kFlushBytes || flush();
+}
+
+void CopyScriptWriter::value(const dbf::Value& v, std::size_t column) {
+  const SqlType t = types_[column];
+  if (!fits(v, t, column)) {
+    buf_ += "\\N";
+    return;
+  }
+  if (t.base == Base::Bytes) {
+    if (v.kind == dbf::Kind::Hex) {
+      append_bytea(v.text, buf_);
+    } else {
+      std::string hex;
+      dbf::hex_text(v.text, hex);
+      append_bytea(hex, buf_);
+    }
+  } else if (v.kind == dbf::Kind::Text) {
+    if (append_copy_text(decoder_, v.text, buf_) > 0) count_undecoded(column);
+  } else {
+    buf_.append(v.text);  // numbers, truth, dates, hex: ASCII with nothing to escape
+  }
+}
+
+bool CopyScriptWriter::flush() {
+  ok_ = ok_ && sink_.write(buf_);
+  buf_.clear();
+  return ok_;
+}
+
+bool CopyScriptWriter::finish() {
+  buf_.append(script_tail());
+  return flush();
+}
+
+}  // namespace db

@@ -1,0 +1,122 @@
+#include "db/sqlite.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace db {
+
+void SqliteWriter::Close::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+void SqliteWriter::Close::operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
+
+SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableSpec table)
+    : RowWriter(table.columns.size()), decoder_(decoder), table_(std::move(table)) {}
+
+// Statement first: a connection closes only when its statements are gone;
+// an open transaction rolls back as it closes.
+SqliteWriter::~SqliteWriter() { insert_.reset(); }
+
+std::string SqliteWriter::error() const {
+  return db_ ? sqlite3_errmsg(db_.get()) : "out of memory";
+}
+
+std::string SqliteWriter::open(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int flags = path.empty() ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY
+                                 : SQLITE_OPEN_READWRITE;
+  const int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db, flags, nullptr);
+  db_.reset(db);
+  return rc == SQLITE_OK ? std::string() : error();
+}
+
+std::string SqliteWriter::exec(const std::string& sql) {
+  return sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+             ? std::string()
+             : error();
+}
+
+std::string SqliteWriter::begin() {
+  // Also what tells a file that is no database.
+  if (std::string why = exec("BEGIN IMMEDIATE"); !why.empty()) return why;
+  if (table_.drop) {
+    if (std::string why = exec("DROP TABLE IF EXISTS " + table_.name); !why.empty()) return why;
+  } else if (table_.create) {
+    sqlite3_stmt* probe = nullptr;
+    const std::string sql = "SELECT 1 FROM " + table_.name + " LIMIT 0";
+    const bool exists =
+        sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (exists) return "a table " + table_.name + " is there already (--drop replaces it)";
+  }
+  if (table_.create) {
+    if (std::string why = exec(create_table(table_, Dialect::Sqlite)); !why.empty()) return why;
+  }
+  std::string sql = "INSERT INTO " + table_.name + " (" + column_list(table_) + ") VALUES (";
+  for (std::size_t i = 0; i < table_.columns.size(); ++i) sql += i == 0 ? "?" : ", ?";
+  sqlite3_stmt* insert = nullptr;
+  const int rc = sqlite3_prepare_v2(db_.get(), (sql + ")").c_str(), -1, &insert, nullptr);
+  insert_.reset(insert);
+  return rc == SQLITE_OK ? std::string() : error();
+}
+
+void SqliteWriter::bind(int at, const dbf::Value& v, std::size_t column) {
+  sqlite3_stmt* s = insert_.get();
+  const SqlType t = table_.types[column];
+  if (!fits(v, t, column)) {
+    sqlite3_bind_null(s, at);
+  } else if (v.kind == dbf::Kind::Number) {
+    const bool whole = t.base == Base::Integer || t.base == Base::Bigint ||
+                       (t.base == Base::Numeric && t.scale == 0);
+    if (whole && v.exact && v.scale == 0) {
+      sqlite3_bind_int64(s, at, v.units);
+    } else {
+      sqlite3_bind_double(s, at, v.real);
+    }
+  } else if (v.kind == dbf::Kind::Boolean) {
+    sqlite3_bind_int(s, at, v.truth ? 1 : 0);
+  } else if (t.base == Base::Bytes) {
+    text_.clear();
+    if (v.kind == dbf::Kind::Hex) {
+      append_unhexed(v.text, text_);
+    } else {
+      text_ = v.text;
+    }
+    sqlite3_bind_blob64(s, at, text_.data(), text_.size(), SQLITE_TRANSIENT);
+  } else {
+    text_.clear();
+    if (v.kind == dbf::Kind::Text) {
+      if (decoder_.append(v.text, text_) > 0) count_undecoded(column);
+    } else {
+      text_ = v.text;
+      // ISO's space between date and time, as SQLite's date functions write it.
+      if (v.kind == dbf::Kind::DateTime) std::replace(text_.begin(), text_.end(), 'T', ' ');
+    }
+    sqlite3_bind_text64(s, at, text_.data(), text_.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+}
+
+bool SqliteWriter::row(std::span<const dbf::Value> values) {
+  for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i], i);
+  const int rc = sqlite3_step(insert_.get());
+  sqlite3_reset(insert_.get());
+  if (rc == SQLITE_DONE) return true;
+  why_ = error();
+  return false;
+}
+
+std::string SqliteWriter::commit() {
+  insert_.reset();
+  return exec("COMMIT");
+}
+
+bool SqliteWriter::image(dbf::Sink& sink) {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db_.get(), "main", &size, 0);
+  if (bytes == nullptr) return false;
+  const bool ok =
+      sink.write({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)});
+  sqlite3_free(bytes);
+  return ok;
+}
+
+}  // namespace db

@@ -1,0 +1,52 @@
+// A table into a SQLite database: one transaction, one prepared insert,
+// typed values. Into an existing file, the table is added in a transaction
+// of its own (SQLite's journal keeps the file whole); a new database is
+// made in memory and handed over whole, for the caller to write safely.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/rows.hpp"
+#include "db/types.hpp"
+#include "dbf/codepage.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class SqliteWriter : public RowWriter {
+ public:
+  SqliteWriter(const dbf::TextDecoder& decoder, TableSpec table);
+  ~SqliteWriter() override;
+  // Each gives the empty text, or why not (SQLite's words).
+  // The database file at `path`, which exists; a new one in memory for "".
+  std::string open(const std::string& path);
+  // BEGIN; the table dropped, refused when it exists already, made; the insert.
+  std::string begin();
+  std::string commit();
+  bool row(std::span<const dbf::Value> values) override;
+  // Why the last row failed.
+  [[nodiscard]] const std::string& why() const { return why_; }
+  // The whole database as bytes (a new one, once committed); false when
+  // it could not be had or written.
+  bool image(dbf::Sink& sink);
+
+ private:
+  std::string exec(const std::string& sql);
+  std::string error() const;
+  void bind(int at, const dbf::Value& v, std::size_t column);
+  const dbf::TextDecoder& decoder_;
+  TableSpec table_;
+  struct Close {
+    void operator()(sqlite3* db) const noexcept;
+    void operator()(sqlite3_stmt* s) const noexcept;
+  };
+  std::unique_ptr<sqlite3, Close> db_;
+  std::unique_ptr<sqlite3_stmt, Close> insert_;
+  std::string text_;
+  std::string why_;
+};
+
+}  // namespace db

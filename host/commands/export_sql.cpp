@@ -1,0 +1,232 @@
+#include "host/commands/export_sql.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "db/copy_text.hpp"
+#include "db/names.hpp"
+#include "host/cli/output.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+#include "host/library/runtime_errors.hpp"
+#include "host/library/table_source.hpp"
+#include "host/os/os.hpp"
+#if defined(UDF_HAVE_SQLITE)
+#include "db/sqlite.hpp"
+#endif
+#if defined(UDF_HAVE_LIBPQ)
+#include "db/copy_binary.hpp"
+#include "db/postgres.hpp"
+#endif
+
+namespace udf::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool names_server(const std::string& output) {
+  return output.starts_with("postgresql://") || output.starts_with("postgres://");
+}
+
+// Options of the SQL targets given to another: a usage error, else kGoOn.
+int options_fit(const std::string& format, const SqlArgs& a) {
+  const bool sql = format == "pgsql" || format == "sqlite";
+  if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty())) {
+    return usage_error(
+        "--table, --drop, --no-create, --keep-case and --db are for --format pgsql "
+        "and sqlite",
+        "export");
+  }
+  if (a.drop && a.no_create) {
+    return usage_error("--drop removes the table that --no-create loads into: give one", "export");
+  }
+  if (format == "sqlite" && !a.conninfo.empty()) {
+    return usage_error("--db names a PostgreSQL server: --format pgsql", "export");
+  }
+  return kGoOn;
+}
+
+#if defined(UDF_HAVE_SQLITE)
+// A SQLite database that exists is written in place, never over an input
+// nor anything but a regular file; a new one goes through the safe output.
+int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
+  if (output.empty() || output == "-") {
+    return usage_error("--format sqlite writes a database file: name it with -o FILE.db", "export");
+  }
+  std::error_code ec;
+  const fs::file_status st = fs::status(output, ec);
+  if (!fs::exists(st)) return kGoOn;
+  if (!fs::is_regular_file(st)) return bad_input(output, "is no regular file: no database here");
+  const auto id = os::file_identity(output);
+  for (const std::string& in : job.inputs) {
+    if (id && os::file_identity(in) == id) {
+      return bad_input(output, "is an input of this command; nothing written");
+    }
+  }
+  a.path = output;
+  job.writes_itself = true;
+  return kGoOn;
+}
+#endif
+
+}  // namespace
+
+bool OutputSink::write(std::string_view bytes) { return out_.write(bytes); }
+
+void add_sql_options(CLI::App& app, SqlArgs& a) {
+  app.add_option("--table", a.table, "pgsql, sqlite: the table's name (default: the file's)")
+      ->type_name("NAME");
+  app.add_flag("--drop", a.drop, "pgsql, sqlite: drop a table of that name first");
+  app.add_flag("--no-create", a.no_create, "pgsql, sqlite: load into a table that exists");
+  app.add_flag("--keep-case", a.keep_case,
+               "pgsql, sqlite: column names as written, not lower case");
+  app.add_option("--db", a.conninfo, "pgsql: load into this PostgreSQL server (libpq's CONNINFO)")
+      ->type_name("CONNINFO");
+}
+
+int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
+                     const std::string& output, SqlArgs& a) {
+  if (const int s = options_fit(format, a); s != kGoOn) return s;
+  if (format == "sqlite") {
+#if defined(UDF_HAVE_SQLITE)
+    a.target = SqlTarget::Sqlite;
+    return sqlite_path(job, output, a);
+#else
+    return usage_error(
+        "--format sqlite is not in this build (no SQLite library): --format pgsql "
+        "writes a script",
+        "export");
+#endif
+  }
+  if (format != "pgsql") return kGoOn;
+  a.target = SqlTarget::Script;
+  if (!names_server(output) && a.conninfo.empty()) return kGoOn;
+#if defined(UDF_HAVE_LIBPQ)
+  if (names_server(output) && !a.conninfo.empty()) {
+    return usage_error("-o postgresql://... and --db both name a server: give one", "export");
+  }
+  if (a.conninfo.empty()) a.conninfo = output;
+  // Never quoted: it may hold what it must not.
+  if (std::string why = db::conninfo_fault(a.conninfo); !why.empty()) {
+    return bad_input("the connection string", why);
+  }
+  a.target = SqlTarget::Server;
+  job.writes_itself = true;
+  return kGoOn;
+#else
+  return usage_error(
+      "loading into a server is not in this build (no libpq): without --db and "
+      "postgresql://, --format pgsql writes a script for psql",
+      "export");
+#endif
+}
+
+void plan_sql_table(const Job& job, const std::vector<std::string>& names,
+                    const std::vector<const dbf::Field*>& fields,
+                    const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
+  db::TableSpec& t = a.spec;
+  const std::string table = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
+  t.name = db::identifier(table, a.keep_case);
+  db::Names sql = db::column_names(names, a.keep_case);
+  for (const std::string& note : sql.notes) error_line("udf: note: " + job.table + ": " + note);
+  t.columns = std::move(sql.sql);
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    t.types.push_back(db::sql_type(fields[i], origins[i], raw));
+    if (origins[i] == db::Origin::Recno) t.key = i;
+  }
+  t.drop = a.drop;
+  t.create = !a.no_create;
+}
+
+namespace {
+
+// The table's selected records through `writer`, with a progress bar.
+db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
+  RuntimeSource source(job.stream.handle);
+  Progress progress("udf export", job.stream.whole_records, 200000);
+  return db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records,
+                       rows.columns, writer,
+                       [&progress](uint32_t recno) { progress.update(recno); });
+}
+
+int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
+  Output& out = *job.out;
+  OutputSink sink(out);
+  db::CopyScriptWriter writer(sink, rows.decoder, a.spec);
+  const db::LoadResult r = load(job, rows, writer);
+  if (!r.read_ok) return read_failed(job.table);
+  if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
+  rows.warn(writer);
+  return kExitOk;
+}
+
+#if defined(UDF_HAVE_SQLITE)
+// Into the file in place, or (new) in memory and then through the output.
+int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
+  const std::string name = job.writes_itself ? a.path : job.out->name();
+  if (a.spec.columns.empty()) {
+    return bad_input(job.table,
+                     "has no fields, and a SQLite table needs a column: --recno gives one");
+  }
+  db::SqliteWriter writer(rows.decoder, a.spec);
+  if (std::string why = writer.open(a.path); !why.empty()) return bad_input(name, why);
+  if (std::string why = writer.begin(); !why.empty()) return bad_input(name, why);
+  const db::LoadResult r = load(job, rows, writer);
+  if (!r.read_ok) return read_failed(job.table);
+  if (!r.write_ok) return bad_input(name, writer.why());
+  if (std::string why = writer.commit(); !why.empty()) return bad_input(name, why);
+  if (!job.writes_itself) {
+    OutputSink sink(*job.out);
+    if (!writer.image(sink)) return bad_input(name, job.out->why());
+  }
+  rows.warn(writer);
+  return kExitOk;
+}
+#endif
+
+#if defined(UDF_HAVE_LIBPQ)
+// Straight into the server, binary COPY, one transaction: a read that fails
+// or a value the column cannot hold rolls it all back.
+int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
+  db::PostgresLoad server;
+  if (std::string why = server.connect(a.conninfo); !why.empty()) {
+    return bad_input(server.name(), why);
+  }
+  if (std::string why = server.begin(a.spec); !why.empty()) return bad_input(server.name(), why);
+  db::CopyBinaryWriter writer(server, rows.decoder, a.spec);
+  const db::LoadResult r = load(job, rows, writer);
+  if (!r.read_ok || !r.write_ok || !writer.finish()) {
+    const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
+    const std::string name = server.name();
+    const std::string error = server.error();
+    server.abort(why.empty() ? "udf export stopped" : why);
+    if (!r.read_ok) return read_failed(job.table);
+    return bad_input(name, why.empty() ? error : why + "; nothing loaded");
+  }
+  if (std::string why = server.commit(); !why.empty()) return bad_input(server.name(), why);
+  rows.warn(writer);
+  std::printf("%s\n", (std::to_string(r.records) + " record" + (r.records == 1 ? "" : "s") +
+                       " loaded into " + a.spec.name + " (" + server.name() + ")")
+                          .c_str());
+  return kExitOk;
+}
+#endif
+
+}  // namespace
+
+int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
+  switch (a.target) {
+#if defined(UDF_HAVE_SQLITE)
+    case SqlTarget::Sqlite:
+      return run_sqlite(job, a, rows);
+#endif
+#if defined(UDF_HAVE_LIBPQ)
+    case SqlTarget::Server:
+      return run_server(job, a, rows);
+#endif
+    default:
+      return run_script(job, a, rows);
+  }
+}
+
+}  // namespace udf::host

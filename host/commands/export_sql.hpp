@@ -1,0 +1,68 @@
+// udf export's SQL targets: a psql script (--format pgsql), a PostgreSQL
+// server through libpq (-o postgresql://..., --db), a SQLite database
+// (--format sqlite). The columns are export.cpp's; this adds their SQL
+// names and types, the table, and where the rows go.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/rows.hpp"
+#include "db/types.hpp"
+#include "dbf/codepage.hpp"
+#include "dbf/formats.hpp"
+#include "host/cli/command.hpp"
+#include "host/cli/output.hpp"
+
+namespace udf::host {
+
+enum class SqlTarget : uint8_t { None, Script, Server, Sqlite };
+
+struct SqlArgs {
+  std::string table;  // --table; the table file's name when empty
+  bool drop = false;
+  bool no_create = false;
+  bool keep_case = false;
+  std::string conninfo;  // --db, or -o when it is a postgresql:// URI
+  // What the checks found, for the run.
+  SqlTarget target = SqlTarget::None;
+  std::string path;  // --format sqlite: the database file
+  db::TableSpec spec;
+};
+
+void add_sql_options(CLI::App& app, SqlArgs& a);
+
+// Which target --format, -o and --db ask for (None for csv, jsonl, json),
+// and whether the options fit it: kGoOn, or the exit status after the
+// message. A SQL target that writes itself tells the driver so.
+int check_sql_target(Job& job, const std::string& format, const std::string& output, SqlArgs& a);
+
+// The table's SQL names and types, a column each (with its origin); notes
+// on names changed go to stderr.
+void plan_sql_table(const Job& job, const std::vector<std::string>& names,
+                    const std::vector<const dbf::Field*>& fields,
+                    const std::vector<db::Origin>& origins, bool raw, SqlArgs& a);
+
+// Bytes into a command's output.
+class OutputSink : public dbf::Sink {
+ public:
+  explicit OutputSink(Output& out) : out_(out) {}
+  bool write(std::string_view bytes) override;
+
+ private:
+  Output& out_;
+};
+
+struct SqlRows {
+  const std::vector<dbf::Column>& columns;
+  const dbf::TextDecoder& decoder;
+  const dbf::Selection& records;
+  std::function<void(const db::RowWriter&)> warn;  // after a load, for its counts
+};
+
+// The load: the exit status, after its message.
+int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows);
+
+}  // namespace udf::host

@@ -1,0 +1,32 @@
+#!/usr/bin/python3
+"""Writes a dBASE III table from a spec, the bytes exactly as given, for
+tables no writer would make (a keyword or a repeated field name, a number
+field holding what its type cannot):
+
+    make_table.py OUT 'NAME:C:10:0,QTY:N:3:0' 'Ada|1.5' 'Bob|7'
+
+Each record's values are padded to their field's width (left for C,
+right for the others)."""
+import struct
+import sys
+
+
+def main(out, spec, *records):
+    fields = [(n, t, int(w), int(d)) for n, t, w, d in (f.split(":") for f in spec.split(","))]
+    size = 1 + sum(w for _, _, w, _ in fields)
+    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, len(records), 32 * len(fields) + 33, size)
+    for name, kind, width, decimals in fields:
+        header += struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), width,
+                              decimals)
+    body = b""
+    for record in records:
+        body += b" "
+        for (_, kind, width, _), value in zip(fields, record.split("|")):
+            value = value.encode("latin-1")
+            body += value.ljust(width) if kind == "C" else value.rjust(width)
+    with open(out, "wb") as f:
+        f.write(header + b"\r" + body + b"\x1a")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

@@ -1,0 +1,100 @@
+#include "db/names.hpp"
+
+#include <gtest/gtest.h>
+
+#include "db/types.hpp"
+
+namespace {
+
+TEST(Identifier, FoldsAndQuotesOnlyWhereNeeded) {
+  struct Case {
+    const char* name;
+    bool keep_case;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"NAME", false, "name"},       {"NAME", true, "\"NAME\""},
+      {"name", true, "name"},        {"_X1", false, "_x1"},
+      {"ORDER", false, "\"order\""}, {"user", false, "\"user\""},
+      {"2ND", false, "\"2nd\""},     {"A B", false, "\"a b\""},
+      {"Q\"X", false, "\"q\"\"x\""}, {"M\xC3\x9C", false, "\"m\xC3\x9C\""},
+      {"", false, "\"\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(db::identifier(c.name, c.keep_case), c.sql) << c.name << " " << c.keep_case;
+  }
+}
+
+TEST(ColumnNames, RepeatsAndKeywordsAreSaid) {
+  const db::Names n = db::column_names({"ID", "Name", "NAME", "SELECT", "", "NAME_2"}, false);
+  EXPECT_EQ(n.sql,
+            (std::vector<std::string>{"id", "name", "name_3", "\"select\"", "column_5", "name_2"}));
+  EXPECT_EQ(n.notes, (std::vector<std::string>{"an empty name -> column_5", "NAME -> NAME_3",
+                                               "SELECT is a keyword: written \"select\""}));
+}
+
+TEST(SqlType, EachFieldTypeInBothDialects) {
+  struct Case {
+    char type;
+    uint32_t width;
+    uint32_t decimals;
+    db::Origin origin;
+    bool raw;
+    const char* postgres;
+    const char* sqlite;
+  };
+  using O = db::Origin;
+  const Case cases[] = {
+      {'C', 12, 0, O::Field, false, "varchar(12)", "TEXT"},
+      {'C', 12, 0, O::Field, true, "bytea", "BLOB"},
+      {'V', 30, 0, O::Field, false, "varchar(30)", "TEXT"},
+      {'N', 8, 2, O::Field, false, "numeric(8,2)", "REAL"},
+      {'F', 20, 5, O::Field, false, "numeric(20,5)", "REAL"},
+      {'N', 3, 3, O::Field, false, "numeric", "REAL"},
+      {'N', 9, 0, O::Field, false, "integer", "INTEGER"},
+      {'N', 10, 0, O::Field, false, "bigint", "INTEGER"},
+      {'N', 18, 0, O::Field, false, "bigint", "INTEGER"},
+      {'N', 19, 0, O::Field, false, "numeric(19)", "INTEGER"},
+      {'D', 8, 0, O::Field, false, "date", "TEXT"},
+      {'C', 3, 0, O::PackedDate, false, "date", "TEXT"},
+      {'T', 8, 0, O::Field, false, "timestamp", "TEXT"},
+      {'@', 8, 0, O::Field, false, "timestamp", "TEXT"},
+      {'L', 1, 0, O::Field, false, "boolean", "INTEGER"},
+      {'I', 4, 0, O::Field, false, "integer", "INTEGER"},
+      {'+', 4, 0, O::Field, false, "integer", "INTEGER"},
+      {'I', 2, 0, O::Field, false, "bytea", "BLOB"},
+      {'B', 8, 0, O::Field, false, "double precision", "REAL"},
+      {'O', 8, 0, O::Field, false, "double precision", "REAL"},
+      {'Y', 8, 4, O::Field, false, "numeric(19,4)", "REAL"},
+      {'M', 10, 0, O::Field, false, "text", "TEXT"},
+      {'C', 10, 0, O::DbvMemo, false, "text", "TEXT"},
+      {'G', 10, 0, O::Field, false, "bytea", "BLOB"},
+      {'P', 4, 0, O::Field, false, "bytea", "BLOB"},
+      {'Q', 10, 0, O::Field, false, "bytea", "BLOB"},
+  };
+  for (const Case& c : cases) {
+    dbf::Field f;
+    f.type = c.type, f.width = c.width, f.decimals = c.decimals;
+    const db::SqlType t = db::sql_type(&f, c.origin, c.raw);
+    EXPECT_EQ(db::type_name(t, db::Dialect::Postgres), c.postgres) << c.type << c.width;
+    EXPECT_EQ(db::type_name(t, db::Dialect::Sqlite), c.sqlite) << c.type << c.width;
+  }
+  EXPECT_EQ(db::type_name(db::sql_type(nullptr, O::Recno, false), db::Dialect::Postgres),
+            "integer");
+  EXPECT_EQ(db::type_name(db::sql_type(nullptr, O::Deleted, false), db::Dialect::Sqlite),
+            "INTEGER");
+}
+
+TEST(CreateTable, KeyAndTypesInTheDialect) {
+  db::TableSpec t;
+  t.name = "\"order\"";
+  t.columns = {"recno", "name"};
+  t.types = {{db::Base::Integer}, {db::Base::Varchar, 10}};
+  t.key = 0;
+  EXPECT_EQ(db::create_table(t, db::Dialect::Postgres),
+            "CREATE TABLE \"order\" (\n  recno integer PRIMARY KEY,\n  name varchar(10)\n);\n");
+  EXPECT_EQ(db::create_table(t, db::Dialect::Sqlite),
+            "CREATE TABLE \"order\" (\n  recno INTEGER PRIMARY KEY,\n  name TEXT\n);\n");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Loads a table into a database with udf and prints its rows back as JSON
+Lines, as check_dbfread.py wants them (binary values as upper-case hex,
+truth as true or false), after checking each column's type against the
+type its field should have there:
+
+    rows.py pgsql STATE UDF TABLE DELETED    the script, through psql
+    rows.py server STATE UDF TABLE DELETED   udf's own load (-o postgresql://)
+    rows.py sqlite TMPDIR UDF TABLE DELETED  a new SQLite file, read by Python
+
+STATE holds the directory of the test server (pg_server.sh). Column names
+keep their case (--keep-case), as dbfread gives them.
+"""
+import json
+import os
+import subprocess
+import sqlite3
+import sys
+
+import dbfread
+
+
+def expected_pg(field):
+    """The type the issue's table gives a field, in PostgreSQL's words."""
+    t, w, d = field.type, field.length, field.decimal_count
+    if t in "CV":
+        return f"character varying({w})"
+    if t in "NF":
+        if d:
+            return f"numeric({w},{d})" if d < w else "numeric"
+        return "integer" if w <= 9 else "bigint" if w <= 18 else f"numeric({w},0)"
+    fixed = {"D": "date", "L": "boolean", "M": "text", "I": "integer", "+": "integer",
+             "B": "double precision", "O": "double precision", "Y": "numeric(19,4)",
+             "T": "timestamp without time zone", "@": "timestamp without time zone"}
+    if t in "I+":
+        return "integer" if w == 4 else "bytea"
+    if t in "BOYT@" and w != 8:
+        return "bytea"
+    return fixed.get(t, "bytea")
+
+
+def expected_sqlite(field):
+    t, d = field.type, field.decimal_count
+    if t in "CVDTM@":
+        return "TEXT"
+    if t in "NF":
+        return "REAL" if d else "INTEGER"
+    return {"L": "INTEGER", "I": "INTEGER", "+": "INTEGER", "B": "REAL", "O": "REAL",
+            "Y": "REAL"}.get(t, "BLOB")
+
+
+def fields_of(table):
+    dbf = dbfread.DBF(table, load=False, ignore_missing_memofile=True)
+    return [f for f in dbf.fields if not (f.type == "0" and f.reserved1 & 1)]
+
+
+def check_types(table, found, expected):
+    fields = fields_of(table)
+    want = [expected(f) for f in fields]
+    if [t for _, t in found] != want:
+        sys.exit(f"{table}: column types {found}, expected {want}")
+
+
+def pgsql(state, udf, table, deleted, direct=False):
+    with open(state, encoding="ascii") as f:
+        where = f.read().strip()
+    conninfo = f"host={where} user=postgres dbname=postgres"
+    psql = ["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", conninfo]
+    export = [udf, "export", table, "--format", "pgsql", "--keep-case", "--drop", "--table", "t",
+              "--deleted", deleted]
+    if direct:
+        subprocess.run(export + ["-o", f"postgresql:///postgres?host={where}&user=postgres"],
+                       check=True, capture_output=True)
+    else:
+        script = subprocess.run(export, check=True, capture_output=True).stdout
+        subprocess.run(psql, input=script, check=True, stdout=subprocess.DEVNULL)
+    types = subprocess.run(psql + ["-At", "-F", "\t", "-c",
+                                   "SELECT attname, format_type(atttypid, atttypmod) FROM "
+                                   "pg_attribute WHERE attrelid = 't'::regclass AND attnum > 0 "
+                                   "ORDER BY attnum"],
+                           check=True, capture_output=True, text=True).stdout
+    found = [tuple(line.split("\t")) for line in types.splitlines()]
+    check_types(table, found, expected_pg)
+    # Heap order is the order of the COPY: a new table, one load.
+    select = ", ".join(f'upper(encode("{n}", \'hex\')) AS "{n}"' if t == "bytea" else f'"{n}"'
+                       for n, t in found)
+    rows = subprocess.run(psql + ["-At", "-c", f"SELECT row_to_json(r) FROM (SELECT {select} "
+                                  "FROM t) r"], check=True, capture_output=True).stdout
+    sys.stdout.buffer.write(rows)
+
+
+def sqlite(tmp, udf, table, deleted):
+    path = os.path.join(tmp, "rows.db")
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run([udf, "export", table, "--format", "sqlite", "-o", path, "--keep-case",
+                    "--table", "t", "--deleted", deleted], check=True, capture_output=True)
+    db = sqlite3.connect(path)
+    found = [(row[1], row[2]) for row in db.execute("PRAGMA table_info(t)")]
+    check_types(table, found, expected_sqlite)
+    logical = {f.name for f in fields_of(table) if f.type == "L"}
+    for row in db.execute("SELECT * FROM t ORDER BY rowid"):
+        out = {}
+        for (name, _), v in zip(found, row):
+            if isinstance(v, bytes):
+                v = v.hex().upper()
+            elif name in logical and v is not None:
+                v = bool(v)
+            out[name] = v
+        print(json.dumps(out))
+
+
+if __name__ == "__main__":
+    {"pgsql": pgsql, "sqlite": sqlite,
+     "server": lambda *a: pgsql(*a, direct=True)}[sys.argv[1]](*sys.argv[2:6])
