@@ -28,7 +28,7 @@ std::string library_path() {
   if (dladdr(reinterpret_cast<void*>(&library_path), &self) != 0 && self.dli_fname != nullptr) {
     const std::string file = self.dli_fname;
     const auto slash = file.find_last_of('/');
-    const std::string beside = file.substr(0, slash + 1) + UDF_LIBRARY_FILE;
+    std::string beside = file.substr(0, slash + 1) + UDF_LIBRARY_FILE;
     if (slash != std::string::npos && access(beside.c_str(), F_OK) == 0) return beside;
   }
   return UDF_LIBRARY_FILE;
@@ -161,8 +161,13 @@ py::object call(const std::string& name, const py::args& args) {
   const udf::host::CallResult r = ctx.session.call(*fn, values);
   const RtValue result(r.value);
   std::vector<RtValue> outputs;
+  outputs.reserve(r.outputs.size());
   for (const auto& o : r.outputs) outputs.emplace_back(o);
-  if (!capture.errors().empty()) throw std::runtime_error(capture.errors().front().text());
+  if (!capture.errors().empty()) {
+    std::string text;
+    for (const auto& e : capture.errors()) text += (text.empty() ? "" : "\n") + e.text();
+    throw std::runtime_error(text);
+  }
   if (outputs.empty()) return to_python(result.get());
   py::tuple all(outputs.size() + 1);
   all[0] = to_python(result.get());
