@@ -82,7 +82,9 @@ def test_runtime_error_is_a_runtime_error_with_its_text():
     assert status == 1 and printed == [""]
     with pytest.raises(RuntimeError) as raised:
         udfdll.call("UnPack3Bytes2Date", "BORN")
-    assert str(raised.value) and str(raised.value).encode() in stderr
+    # One line per error the runtime raised, as udf prints them.
+    assert str(raised.value).splitlines() == \
+        [line.removeprefix("udf: error: ") for line in stderr.decode().splitlines()]
     # The error went with the call that raised it.
     assert udfdll.call("UDF_Hex2Dec", "0A") == 10
 
