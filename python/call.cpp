@@ -157,6 +157,7 @@ py::object call(const std::string& name, const py::args& args) {
   if (const uint64_t bound = udf::host::result_bound(fn->name, values); bound > ctx.max_result) {
     throw py::value_error(udf::host::too_large(fn->name, bound, ctx.max_result));
   }
+  // The GIL stays held through the call: the runtime is not thread-safe.
   const udf::host::ErrorHandler::Capture capture(ctx.errors);
   const udf::host::CallResult r = ctx.session.call(*fn, values);
   const RtValue result(r.value);
