@@ -7,7 +7,8 @@ inline constexpr const char* kModuleDoc =
     R"(DBF tables straight into pandas.
 
 read_table reads a table into one DataFrame, iter_tables a chunk at a time,
-describe gives the facts `udf struct --json` prints.
+describe gives the facts `udf struct --json` prints; call calls one of
+UDF-DLL's functions, as `udf call` does.
 
 Example:
   >>> import udfdll
@@ -88,6 +89,36 @@ and fields.
 Example:
   >>> udfdll.describe("tests/fixtures/people.dbf")["fields"][0]["name"]
   'NAME'
+)";
+
+inline constexpr const char* kCallDoc =
+    R"(Calls one of UDF-DLL's exported functions by its name (case as exported),
+or a function it registers by its upper-case name (UNPACKDATE), as
+`udf call` does. The library and its runtime load on the first call: beside
+this module in a build tree, else wherever the system keeps libraries.
+
+Arguments and results:
+  None, bool, int     NIL, LOGIC, LONG (an int past 32 bits passes as a
+                      float; one past a double's digits raises ValueError)
+  float               FLOAT, its decimals those repr() writes after the point
+  str, bytes          STRING: bytes as they are, str one byte per character
+                      (Latin-1); a STRING result is such a str
+                      (.encode("latin-1") gives its bytes)
+  datetime.date       DATE; the empty date comes back as None
+A function with outputs by reference (MySplitPath) gives a tuple: its
+result, then each output.
+
+Errors: ValueError for an unknown name (with the nearest one); RuntimeError
+with the runtime's text when the runtime reports an error; OSError naming
+the library or runtime that did not load.
+
+Examples:
+  >>> udfdll.call("UDF_Char2Hex", b"\x00\xff")
+  '00FF'
+  >>> udfdll.call("UnPackDate", b"\xbe\xc0\xa1")
+  '20160101'
+  >>> udfdll.call("MySplitPath", "C:\\data\\people.dbf")
+  (None, 'C:', '\\data\\', 'people', '.dbf')
 )";
 
 }  // namespace udfdll

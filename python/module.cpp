@@ -86,6 +86,20 @@ py::object describe(const py::object& path, const py::object& encoding) {
   return py::module_::import("json").attr("loads")(dbf::describe_json(facts, *names));
 }
 
+// The runtime and UDF-DLL load with _udfdll_call, on the first call; a
+// runtime that is not there is an OSError, as a library that is not.
+py::object call(const py::str& name, const py::args& args) {
+  py::module_ half;
+  try {
+    half = py::module_::import("_udfdll_call");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+    PyErr_SetString(PyExc_OSError, py::str(e.value()).cast<std::string>().c_str());
+    throw py::error_already_set();
+  }
+  return half.attr("call")(name, *args);
+}
+
 }  // namespace
 }  // namespace udfdll
 
@@ -125,4 +139,5 @@ PYBIND11_MODULE(udfdll, m) {
       "start"_a = py::none(), "stop"_a = py::none(), "recno"_a = false, "categories"_a = py::none(),
       "currency"_a = "float", kIterTablesDoc);
   m.def("describe", &describe, "path"_a, "encoding"_a = py::none(), kDescribeDoc);
+  m.def("call", &call, "name"_a, kCallDoc);
 }

@@ -176,6 +176,9 @@ python_module() {
   rows=$(cd "$tmp" && /usr/bin/python3 -c "import udfdll
 print(len(udfdll.read_table('$src/tests/fixtures/people.dbf')))") || fail "import udfdll failed"
   same "udfdll.read_table's rows" "$rows" 3
+  # call finds the installed library by its SONAME.
+  same "udfdll.call" "$(cd "$tmp" && /usr/bin/python3 -c "import udfdll
+print(udfdll.call('UDF_Char2Hex', 'AB'))")" 4142
   echo "ok: udfdll from the .deb"
 }
 

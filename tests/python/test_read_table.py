@@ -211,4 +211,4 @@ def test_help_examples_run_as_written(monkeypatch):
     finder, runner = doctest.DocTestFinder(), doctest.DocTestRunner()
     for test in finder.find(udfdll, "udfdll", globs={"udfdll": udfdll}):
         runner.run(test)
-    assert runner.tries >= 6 and runner.failures == 0
+    assert runner.tries >= 11 and runner.failures == 0
