@@ -25,8 +25,8 @@ python_bench_packages=(python3-geopandas)
 # tests/db: SQLite and libpq to build against, sqlite3 and a PostgreSQL server
 # (which the tests start themselves) to read back what udf wrote.
 packages+=(libpq-dev libsqlite3-dev sqlite3 postgresql)
-# bench/db_bench.sh: the peers it is measured against.
-db_bench_packages=(pgdbf gdal-bin)
+# The peers whose dumps the tests compare and bench/db_bench.sh measures.
+packages+=(pgdbf gdal-bin)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
 # exists), CLI11 (headers only), file to check the DLL; Wine of the target's
 # bitness to run the tests.
@@ -104,7 +104,7 @@ case "${1:-}" in
     ctest --preset dev -j "$jobs"
     ;;
   bench)
-    install_missing "${packages[@]}" "${python_bench_packages[@]}" "${db_bench_packages[@]}"
+    install_missing "${packages[@]}" "${python_bench_packages[@]}"
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done

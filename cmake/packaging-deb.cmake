@@ -69,9 +69,11 @@ udf loads UDF-DLL as its host application does and calls its functions on
 tables: it shows a table's structure and records, exports them as CSV or
 JSON, decodes packed dates and memo texts, and runs a small shell.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, ${runtime_dep}, ${library_dep}")
-set(CPACK_DEBIAN_PYTHON_DESCRIPTION "user-defined functions for DBF tables (Python 3 module)
-The udfdll module calls UDF-DLL's functions from Python 3.")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${UDF_PYTHON_DEPENDS}, ${runtime_dep}, ${library_dep}")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "DBF tables into pandas DataFrames (Python 3 module)
+The udfdll module reads DBF tables, their memos and packed dates straight
+into pandas DataFrames, whole or in chunks, describes a table as udf struct
+does, and calls UDF-DLL's functions from Python 3.")
 
 foreach(c IN LISTS components)
   string(TOUPPER ${c} C)
