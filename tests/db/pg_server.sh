@@ -3,6 +3,8 @@
 # Unix socket there alone (no TCP port):
 #   pg_server.sh start STATE   makes and starts it; STATE gets the directory
 #   pg_server.sh stop STATE    stops it and removes the directory
+#   pg_server.sh crash STATE   stops it at once, as a power cut would
+#   pg_server.sh resume STATE  starts it again (recovering from a crash)
 # Its libpq connection string is "host=DIR user=postgres dbname=postgres".
 # initdb refuses root: as root the server runs as the postgres user.
 set -euo pipefail
@@ -11,6 +13,11 @@ state=$2
 as_owner=()
 [ "$(id -u)" -eq 0 ] && as_owner=(runuser -u postgres --)
 
+start_server() {
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$1/data" -l "$1/server.log" -w \
+    -o "-c listen_addresses='' -k $1 -c fsync=off" start > /dev/null
+}
+
 case $1 in
   start)
     dir=$(mktemp -d /tmp/udf-pg.XXXXXX)
@@ -18,8 +25,13 @@ case $1 in
     [ ${#as_owner[@]} -eq 0 ] || chown postgres: "$dir"
     "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 \
       > "$dir/initdb.log"
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-c listen_addresses='' -k $dir -c fsync=off" start > /dev/null
+    start_server "$dir"
+    ;;
+  crash)
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$(cat "$state")/data" -m immediate -w stop > /dev/null
+    ;;
+  resume)
+    start_server "$(cat "$state")"
     ;;
   stop)
     [ -f "$state" ] || exit 0
@@ -30,7 +42,7 @@ case $1 in
     rm -rf "$dir" "$state"
     ;;
   *)
-    echo "usage: $0 start|stop STATE" >&2
+    echo "usage: $0 start|stop|crash|resume STATE" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,44 @@
+#!/bin/bash
+# A server stopped in the middle of udf's direct load: udf fails, and once
+# the server is back, no table of the load is there.
+#   stopped_test.sh UDF
+set -uo pipefail
+udf=$1
+here=$(dirname "$0")
+# shellcheck source=tests/db/checks.sh
+. "$here/checks.sh"
+state=$tmp/state
+trap 'bash "$here/pg_server.sh" stop "$state"; rm -rf "$tmp"' EXIT
+bash "$here/pg_server.sh" start "$state" || exit 1
+conninfo="host=$(cat "$state") user=postgres dbname=postgres"
+q() { psql -X -q -At "$conninfo" "$@"; }
+
+# 2,000,000 records: seconds of COPY, time enough to stop the server in it.
+python3 - "$tmp/big.dbf" <<'PY'
+import struct, sys
+n, size = 2_000_000, 1 + 40 + 10
+header = struct.pack("<BBBBIHH20x", 3, 124, 1, 1, n, 3 * 32 + 1, size)
+header += struct.pack("<11sc4xBB14x", b"NAME", b"C", 40, 0)
+header += struct.pack("<11sc4xBB14x", b"QTY", b"N", 10, 0)
+with open(sys.argv[1], "wb") as f:
+    f.write(header + b"\r" + (b" " + b"x" * 40 + b"1234567".rjust(10)) * n + b"\x1a")
+PY
+
+"$udf" export "$tmp/big.dbf" --format pgsql --db "$conninfo" > "$tmp/out" 2> "$tmp/err" &
+load=$!
+# Stopped once the rows are flowing.
+for _ in $(seq 200); do
+  [ "$(q -c "SELECT count(*) FROM pg_stat_activity WHERE query LIKE 'COPY%'")" = 1 ] && break
+  sleep 0.05
+done
+bash "$here/pg_server.sh" crash "$state"
+wait "$load"
+expect "udf's status when the server stops" 1 $?
+grep -q . "$tmp/err" || fail "udf said nothing of the stopped server"
+echo "udf said: $(head -c 300 "$tmp/err")"
+grep -q "records loaded" "$tmp/out" && fail "udf reported a load: $(cat "$tmp/out")"
+bash "$here/pg_server.sh" resume "$state" || fail "the server did not start again"
+expect "the table after the stopped load" "" "$(q -c "SELECT to_regclass('big')")"
+
+[ "$failures" -eq 0 ] && echo "stopped load: all passed"
+exit $((failures > 0))
