@@ -151,8 +151,10 @@ std::string memo_run(Format format, const std::vector<std::string>& texts,
 }
 
 TEST(MemoFile, ManyMemosReadInAnyOrderWithFewReads) {
+  constexpr int kMemos = 400;
   std::vector<std::string> texts;
-  for (int i = 0; i < 400; ++i) {
+  texts.reserve(kMemos);
+  for (int i = 0; i < kMemos; ++i) {
     texts.emplace_back(static_cast<std::size_t>(i * 37 % 900 + 1), static_cast<char>('a' + i % 26));
   }
   texts[200] = std::string(70000, 'z');
