@@ -20,6 +20,8 @@ int32_t days_from_2000(const dbf::Date& d);
 // A number's text ("-12.50", "7", "1.5E3") as numeric's binary form,
 // appended; false for text that is no number.
 bool append_numeric(std::string_view text, std::string& out);
+// The same for the number units / 10^scale, shown with `scale` decimals.
+bool append_numeric(int64_t units, uint8_t scale, std::string& out);
 
 class CopyBinaryWriter : public RowWriter {
  public:
@@ -39,7 +41,6 @@ class CopyBinaryWriter : public RowWriter {
   const dbf::TextDecoder& decoder_;
   TableSpec table_;
   std::string buf_;
-  std::string text_;
   uint64_t rows_ = 0;
   std::string why_;
   bool ok_ = true;

@@ -1,5 +1,8 @@
 #include "db/copy_text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace db {
 namespace {
 
@@ -27,6 +30,23 @@ bool plain(char c) {
   return b >= 0x20 && b < 0x80 && c != '\\';
 }
 
+// How many bytes from the start are plain; eight at a time, as most text is.
+std::size_t plain_run(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = kOnes * 0x80;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, s.data() + i, 8);
+    const uint64_t below_space = (x - kOnes * 0x20) & ~x & kHighs;
+    const uint64_t y = x ^ (kOnes * uint64_t{'\\'});
+    const uint64_t backslash = (y - kOnes) & ~y & kHighs;
+    if (((x & kHighs) | below_space | backslash) != 0) break;
+  }
+  while (i < s.size() && plain(s[i])) ++i;
+  return i;
+}
+
 // One byte that is not plain, escaped or (NUL) left out; false for one
 // past ASCII, which is the caller's.
 bool append_special(char c, std::string& out) {
@@ -42,8 +62,7 @@ bool append_special(char c, std::string& out) {
 
 void append_escaped(std::string_view utf8, std::string& out) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
-    std::size_t j = i;
-    while (j < utf8.size() && plain(utf8[j])) ++j;
+    const std::size_t j = i + plain_run(utf8.substr(i));
     out.append(utf8.data() + i, j - i);
     if (j == utf8.size()) break;
     if (!append_special(utf8[j], out)) out += utf8[j];
@@ -73,8 +92,7 @@ std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view b
   if (decoder.byte_by_byte()) {
     std::size_t lacking = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      std::size_t j = i;
-      while (j < bytes.size() && plain(bytes[j])) ++j;
+      const std::size_t j = i + plain_run(bytes.substr(i));
       out.append(bytes.data() + i, j - i);
       if (j == bytes.size()) break;
       const auto b = static_cast<uint8_t>(bytes[j]);

@@ -10,7 +10,10 @@ void SqliteWriter::Close::operator()(sqlite3* db) const noexcept { sqlite3_close
 void SqliteWriter::Close::operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
 
 SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableSpec table)
-    : RowWriter(table.columns.size()), decoder_(decoder), table_(std::move(table)) {}
+    : RowWriter(table.columns.size()),
+      decoder_(decoder),
+      table_(std::move(table)),
+      texts_(table_.columns.size()) {}
 
 // Statement first: a connection closes only when its statements are gone;
 // an open transaction rolls back as it closes.
@@ -22,8 +25,10 @@ std::string SqliteWriter::error() const {
 
 std::string SqliteWriter::open(const std::string& path) {
   sqlite3* db = nullptr;
-  const int flags = path.empty() ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY
-                                 : SQLITE_OPEN_READWRITE;
+  // One thread: no locks around each call.
+  const int flags = SQLITE_OPEN_NOMUTEX |
+                    (path.empty() ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY
+                                  : SQLITE_OPEN_READWRITE);
   const int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db, flags, nullptr);
   db_.reset(db);
   return rc == SQLITE_OK ? std::string() : error();
@@ -59,8 +64,10 @@ std::string SqliteWriter::begin() {
   return rc == SQLITE_OK ? std::string() : error();
 }
 
+// Bound without a copy: the row's values and texts_ live until the step.
 void SqliteWriter::bind(int at, const dbf::Value& v, std::size_t column) {
   sqlite3_stmt* s = insert_.get();
+  std::string& text = texts_[column];
   const SqlType t = table_.types[column];
   if (!fits(v, t, column)) {
     sqlite3_bind_null(s, at);
@@ -75,23 +82,26 @@ void SqliteWriter::bind(int at, const dbf::Value& v, std::size_t column) {
   } else if (v.kind == dbf::Kind::Boolean) {
     sqlite3_bind_int(s, at, v.truth ? 1 : 0);
   } else if (t.base == Base::Bytes) {
-    text_.clear();
+    std::string_view bytes = v.text;
     if (v.kind == dbf::Kind::Hex) {
-      append_unhexed(v.text, text_);
-    } else {
-      text_ = v.text;
+      text.clear();
+      append_unhexed(v.text, text);
+      bytes = text;
     }
-    sqlite3_bind_blob64(s, at, text_.data(), text_.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_blob64(s, at, bytes.data(), bytes.size(), SQLITE_STATIC);
   } else {
-    text_.clear();
+    std::string_view utf8 = v.text;
     if (v.kind == dbf::Kind::Text) {
-      if (decoder_.append(v.text, text_) > 0) count_undecoded(column);
-    } else {
-      text_ = v.text;
+      text.clear();
+      if (decoder_.append(v.text, text) > 0) count_undecoded(column);
+      utf8 = text;
+    } else if (v.kind == dbf::Kind::DateTime) {
       // ISO's space between date and time, as SQLite's date functions write it.
-      if (v.kind == dbf::Kind::DateTime) std::replace(text_.begin(), text_.end(), 'T', ' ');
+      text = v.text;
+      std::replace(text.begin(), text.end(), 'T', ' ');
+      utf8 = text;
     }
-    sqlite3_bind_text64(s, at, text_.data(), text_.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_bind_text64(s, at, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/rows.hpp"
 #include "db/types.hpp"
@@ -45,7 +46,7 @@ class SqliteWriter : public RowWriter {
   };
   std::unique_ptr<sqlite3, Close> db_;
   std::unique_ptr<sqlite3_stmt, Close> insert_;
-  std::string text_;
+  std::vector<std::string> texts_;  // a column's text as bound
   std::string why_;
 };
 

@@ -13,6 +13,17 @@
 namespace dbf {
 namespace {
 
+// How many bytes from the start are ASCII; eight at a time.
+std::size_t ascii_prefix(std::string_view s) {
+  std::size_t i = 0;
+  for (uint64_t x = 0; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&x, s.data() + i, 8);
+    if ((x & 0x8080808080808080) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -271,8 +282,11 @@ std::size_t TextDecoder::append(std::string_view bytes, std::string& out) const 
   // Runs of ASCII go in one piece: most text is ASCII in every code page.
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (ascii_same_) {
+      i += ascii_prefix(bytes.substr(i));
+      if (i == bytes.size()) break;
+    }
     const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80 && ascii_same_) continue;
     out.append(bytes.data() + start, i - start);
     out.append(map_[b].data(), map_len_[b]);
     replaced += lacks(b) ? 1 : 0;

@@ -15,6 +15,8 @@ constexpr std::size_t kFoxBlockSizeAt = 6;      // 16 bits, big-endian
 constexpr std::size_t kBlockHeadBytes = 8;      // dBASE IV and FoxPro alike
 constexpr uint8_t kDbase4Mark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr uint32_t kFoxText = 1;
+// Many small memos per read; a longer memo is read on its own.
+constexpr std::size_t kWindowBytes = std::size_t{64} * 1024;
 
 uint32_t big_endian(const uint8_t* b, std::size_t n) {
   uint32_t v = 0;
@@ -116,10 +118,12 @@ Status MemoFile::read(uint32_t block, char type, std::string& out) {
     const Status s = read_to_eof_mark(at, out);
     return s == Status::Text ? kind : s;
   }
+  const std::optional<std::string_view> got = bytes_at(at, kBlockHeadBytes);
+  if (!got) return Status::ReadFailed;
+  // A copy: the window moves as the memo is read.
   uint8_t head[kBlockHeadBytes] = {};
-  const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(sizeof head, size_ - at));
-  if (source_.read_at(at, head, wanted) != static_cast<int64_t>(wanted)) return Status::ReadFailed;
-  const bool whole_head = wanted == sizeof head;
+  std::copy(got->begin(), got->end(), head);
+  const bool whole_head = got->size() == kBlockHeadBytes;
   if (format_ == Format::FoxPro) {
     if (!whole_head) return Status::LengthPastEnd;
     const Status s = read_counted(at + kBlockHeadBytes, big_endian(head + 4, 4), out);
@@ -140,30 +144,49 @@ Status MemoFile::read(uint32_t block, char type, std::string& out) {
 // Up to the first 0x1A (one is enough: some writers end with one, others
 // with two), or the file's end.
 Status MemoFile::read_to_eof_mark(uint64_t at, std::string& out) {
-  char chunk[kDefaultBlockSize];
   while (at < size_) {
-    const int64_t got = source_.read_at(at, chunk, std::min<uint64_t>(sizeof chunk, size_ - at));
-    if (got < 0) return Status::ReadFailed;
-    if (got == 0) break;
-    const std::string_view part(chunk, static_cast<std::size_t>(got));
-    const std::size_t end = part.find(static_cast<char>(kEndOfFile));
-    out.append(part.substr(0, end));
+    const std::optional<std::string_view> part = bytes_at(at, kDefaultBlockSize);
+    if (!part) return Status::ReadFailed;
+    if (part->empty()) break;
+    const std::size_t end = part->find(static_cast<char>(kEndOfFile));
+    out.append(part->substr(0, end));
     if (end != std::string_view::npos) break;
-    at += static_cast<uint64_t>(got);
+    at += part->size();
   }
   return Status::Text;
 }
 
 Status MemoFile::read_counted(uint64_t at, uint64_t length, std::string& out) {
   if (at > size_ || length > size_ - at) return Status::LengthPastEnd;
+  if (length <= kWindowBytes) {
+    const std::optional<std::string_view> part = bytes_at(at, length);
+    if (!part || part->size() != length) return Status::ReadFailed;
+    out.assign(*part);
+    return Status::Text;
+  }
   out.resize(length);
-  if (length == 0) return Status::Text;
   const int64_t got = source_.read_at(at, out.data(), length);
   if (got != static_cast<int64_t>(length)) {
     out.clear();
     return Status::ReadFailed;
   }
   return Status::Text;
+}
+
+std::optional<std::string_view> MemoFile::bytes_at(uint64_t at, std::size_t n) {
+  if (at >= size_) return std::string_view();
+  n = static_cast<std::size_t>(std::min<uint64_t>({n, kWindowBytes, size_ - at}));
+  if (at < window_at_ || at + n > window_at_ + window_bytes_) {
+    window_.resize(kWindowBytes);
+    window_bytes_ = 0;
+    const int64_t got =
+        source_.read_at(at, window_.data(), std::min<uint64_t>(kWindowBytes, size_ - at));
+    if (got < 0) return std::nullopt;
+    window_at_ = at;
+    window_bytes_ = static_cast<std::size_t>(got);
+    n = std::min(n, window_bytes_);
+  }
+  return std::string_view(window_.data() + (at - window_at_), n);
 }
 
 Beside open_beside(const std::string& table_path, uint8_t version) {

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/header.hpp"
 #include "dbf/reader.hpp"
@@ -59,11 +61,19 @@ class MemoFile {
  private:
   Status read_to_eof_mark(uint64_t at, std::string& out);
   Status read_counted(uint64_t at, uint64_t length, std::string& out);
+  // Up to `n` bytes (at most a window's) at `at`, fewer only at the file's
+  // end; valid until the next call. nullopt: the read failed.
+  std::optional<std::string_view> bytes_at(uint64_t at, std::size_t n);
 
   Source& source_;
   uint64_t size_;
   Format format_;
   uint32_t block_size_ = 512;
+  // Memos are read one window at a time, not one read each: a table's
+  // memos mostly follow each other in the file.
+  std::vector<char> window_;
+  uint64_t window_at_ = 0;
+  std::size_t window_bytes_ = 0;  // read into it
 };
 
 // The memo file beside a table, open; `file` is null when there is none.

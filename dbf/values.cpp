@@ -151,10 +151,25 @@ bool calendar_date(const Date& d) {
          d.day <= kDays[d.month - 1] && (d.month != 2 || d.day != 29 || leap);
 }
 
+// `n` digits of v at `at`, zeros in front; printf costs more than a whole
+// record's other fields.
+char* put_digits(char* at, uint32_t v, int n) {
+  for (int i = n; i-- > 0; v /= 10) at[i] = static_cast<char>('0' + v % 10);
+  return at + n;
+}
+
+// YYYY-MM-DD of a calendar date (calendar_date: years 1 to 9999).
+char* put_iso_date(char* at, const Date& d) {
+  at = put_digits(at, d.year, 4);
+  *at++ = '-';
+  at = put_digits(at, d.month, 2);
+  *at++ = '-';
+  return put_digits(at, d.day, 2);
+}
+
 void iso_text(const Date& d, std::string& out) {
-  char buf[16];
-  const int n = std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", d.year, d.month, d.day);
-  out.assign(buf, static_cast<std::size_t>(n));
+  char buf[10];
+  out.assign(buf, put_iso_date(buf, d));
 }
 
 Value iso_date(std::string_view b, std::string& out) {
@@ -188,13 +203,22 @@ Value julian_date_time(uint32_t day, uint32_t msec, std::string& out) {
   const uint32_t m = mp < 10 ? mp + 3 : mp - 9;
   const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
   if (y < 1 || y > 9999) return {};
-  char buf[40];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02u:%02u:%02u", static_cast<int>(y), m, d,
-                        ms / 3600000, ms / 60000 % 60, ms / 1000 % 60);
-  if (ms % 1000 != 0) n += std::snprintf(buf + n, sizeof buf - n, ".%03u", ms % 1000);
-  out.assign(buf, static_cast<std::size_t>(n));
+  const Date date{static_cast<uint32_t>(y), m, d};
+  char buf[32];
+  char* at = put_iso_date(buf, date);
+  *at++ = 'T';
+  at = put_digits(at, ms / 3600000, 2);
+  *at++ = ':';
+  at = put_digits(at, ms / 60000 % 60, 2);
+  *at++ = ':';
+  at = put_digits(at, ms / 1000 % 60, 2);
+  if (ms % 1000 != 0) {
+    *at++ = '.';
+    at = put_digits(at, ms % 1000, 3);
+  }
+  out.assign(buf, at);
   Value v{Kind::DateTime, out};
-  v.date = {static_cast<uint32_t>(y), m, d};
+  v.date = date;
   v.ms = ms;
   return v;
 }

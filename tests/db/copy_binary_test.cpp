@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 namespace {
 
 TEST(CopyBinary, DaysFrom2000) {
@@ -46,6 +49,37 @@ TEST(CopyBinary, NumericDigits) {
       {"1e", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(numeric(c.text), c.words) << c.text;
+}
+
+// An exact number's units and scale give the bytes its text gives.
+TEST(CopyBinary, NumericFromUnitsAsFromText) {
+  struct Case {
+    int64_t units;
+    uint8_t scale;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1250, 2, "12.50"},
+      {-12, 5, "-0.00012"},
+      {0, 2, "0.00"},
+      {123456789, 0, "123456789"},
+      {10000, 0, "10000"},
+      {5, 8, "0.00000005"},
+      {-123456, 4, "-12.3456"},
+      {100000000, 3, "100000.000"},
+      {999'999'999'999'999, 1, "99999999999999.9"},
+      {1'000'000'000'000'001, 1, "100000000000000.1"},
+      {INT64_MAX, 4, "922337203685477.5807"},
+      {INT64_MIN, 0, "-9223372036854775808"},
+      {-1'000'000'000'000'000'001, 18, "-1.000000000000000001"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(db::append_numeric(c.units, c.scale, out)) << c.text;
+    std::string expected;
+    ASSERT_TRUE(db::append_numeric(c.text, expected)) << c.text;
+    EXPECT_EQ(out, expected) << c.text;
+  }
 }
 
 }  // namespace

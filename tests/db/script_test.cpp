@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "db/copy_text.hpp"
 #include "dbf/export.hpp"
 #include "dbf/table_bytes.hpp"
@@ -19,6 +23,34 @@ TEST(CopyText, EscapesWhatCopyCannotHold) {
   std::string out;
   db::append_copy_text(*latin, "M\x81ller", out);
   EXPECT_EQ(out, "M\xC3\xBCller");
+}
+
+// Plain text is copied eight bytes at a time: a byte to escape anywhere in
+// a long text, in either code path, comes out as it does alone.
+TEST(CopyText, EscapesAtEveryPlaceOfALongText) {
+  const auto latin = dbf::TextDecoder::open("850");
+  const auto utf8 = dbf::TextDecoder::open("UTF-8");
+  ASSERT_TRUE(latin && utf8);
+  const std::pair<char, std::string_view> cases[] = {
+      {'\t', "\\t"},    {'\\', "\\\\"}, {'\n', "\\n"},    {'\r', "\\r"},
+      {'\x01', "\x01"}, {'\0', ""},     {'\x7F', "\x7F"},
+  };
+  const std::string plain = "abcdefghijklmnopqrs";
+  for (const dbf::TextDecoder* d : {&*latin, &*utf8}) {
+    for (const auto& [c, escaped] : cases) {
+      for (std::size_t at = 0; at < plain.size(); ++at) {
+        std::string text = plain;
+        text[at] = c;
+        std::string out;
+        db::append_copy_text(*d, text, out);
+        EXPECT_EQ(out, plain.substr(0, at) + std::string(escaped) + plain.substr(at + 1))
+            << int{c} << " at " << at;
+      }
+    }
+  }
+  std::string out;
+  db::append_copy_text(*latin, "abcdefgh\x81ijklmnop", out);
+  EXPECT_EQ(out, "abcdefgh\xC3\xBCijklmnop");
 }
 
 dbf::Field field(const char* name, char type, uint32_t width, uint32_t decimals = 0) {

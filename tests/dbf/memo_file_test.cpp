@@ -116,6 +116,68 @@ TEST(MemoFile, FoxProBlocksSayWhatTheyHold) {
   EXPECT_EQ(read(file.substr(0, 64 * 3 + 5), Format::FoxPro, 3).status, Status::LengthPastEnd);
 }
 
+// Counts the reads that reach the file.
+class CountingSource : public dbf::Source {
+ public:
+  explicit CountingSource(const std::string& file) : inner_(bytes(file)) {}
+  int64_t read_at(uint64_t offset, void* to, std::size_t n) override {
+    ++reads;
+    return inner_.read_at(offset, to, n);
+  }
+  int reads = 0;
+
+ private:
+  dbf::MemorySource inner_;
+};
+
+// Memos of many lengths, one far longer than any read ahead, one after the
+// other in a file as its writer appends them; their blocks in `blocks`.
+std::string memo_run(Format format, const std::vector<std::string>& texts,
+                     std::vector<uint32_t>& blocks) {
+  const std::size_t block = format == Format::Dbase3 ? 512 : 64;
+  std::string file = format == Format::Dbase3
+                         ? std::string(512, '\0')
+                         : std::string(20, '\0') + le16(64) + std::string(42, '\0');
+  for (const std::string& t : texts) {
+    blocks.push_back(static_cast<uint32_t>(file.size() / block));
+    if (format == Format::Dbase3) {
+      file += t + "\x1A";
+    } else {
+      file += "\xFF\xFF\x08\x00"s + le32(static_cast<uint32_t>(8 + t.size())) + t;
+    }
+    file.append((block - file.size() % block) % block, '\0');
+  }
+  return file;
+}
+
+TEST(MemoFile, ManyMemosReadInAnyOrderWithFewReads) {
+  constexpr int kMemos = 400;
+  std::vector<std::string> texts;
+  texts.reserve(kMemos);
+  for (int i = 0; i < kMemos; ++i) {
+    texts.emplace_back(static_cast<std::size_t>(i * 37 % 900 + 1), static_cast<char>('a' + i % 26));
+  }
+  texts[200] = std::string(70000, 'z');
+  for (const Format format : {Format::Dbase3, Format::Dbase4}) {
+    std::vector<uint32_t> blocks;
+    const std::string file = memo_run(format, texts, blocks);
+    CountingSource source(file);
+    MemoFile memo(source, file.size(), format);
+    const int head_reads = source.reads;
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(memo.read(blocks[i], 'M', out), Status::Text) << i;
+      ASSERT_EQ(out, texts[i]) << i;
+    }
+    // A read per window of the file, and the long memo's own.
+    EXPECT_LE(source.reads - head_reads, static_cast<int>(file.size() / 65536) + 4);
+    for (std::size_t i = texts.size(); i-- > 0;) {
+      ASSERT_EQ(memo.read(blocks[i], 'M', out), Status::Text) << i;
+      ASSERT_EQ(out, texts[i]) << i;
+    }
+  }
+}
+
 TEST(MemoFile, FormatByExtensionAndVersion) {
   EXPECT_EQ(dbf::memo::format_of("t.fpt", 0x30), Format::FoxPro);
   EXPECT_EQ(dbf::memo::format_of("T.DBT", 0x83), Format::Dbase3);

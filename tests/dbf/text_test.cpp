@@ -150,6 +150,23 @@ TEST(TableCodePages, CountsWhatDidNotDecode) {
   EXPECT_EQ(TextDecoder::raw().append("\x81\xFF", out), 0U);
 }
 
+// ASCII is passed over eight bytes at a time: a byte past it anywhere in a
+// long text decodes as it does alone, and is counted when it is none.
+TEST(TableCodePages, ABytePastAsciiAnywhereInALongText) {
+  const auto d = TextDecoder::open("1252");
+  ASSERT_TRUE(d.has_value());
+  const std::string plain = "abcdefghijklmnopqrs";
+  for (std::size_t at = 0; at < plain.size(); ++at) {
+    std::string text = plain;
+    text[at] = '\xE9';
+    EXPECT_EQ(decoded(*d, text), plain.substr(0, at) + "\xC3\xA9" + plain.substr(at + 1)) << at;
+    text[at] = '\x81';
+    std::string out;
+    EXPECT_EQ(d->append(text, out), 1U) << at;
+    EXPECT_EQ(out, plain.substr(0, at) + "\xEF\xBF\xBD" + plain.substr(at + 1)) << at;
+  }
+}
+
 // The writers' byte-by-byte map only where each byte is a character alone.
 TEST(TableCodePages, ByteByByteOnlyWithoutState) {
   const std::pair<const char*, bool> by_byte[] = {
