@@ -200,7 +200,7 @@ bool plain_number(std::span<const uint8_t> b, int64_t& units, uint8_t& scale) {
       return false;
     }
   }
-  if (digits == 0 || digits > 17 || point == end - 1) return false;
+  if (digits == 0 || digits > 17) return false;
   scale = static_cast<uint8_t>(point == end ? 0 : end - point - 1);
   units = negative ? -static_cast<int64_t>(mag) : static_cast<int64_t>(mag);
   return true;
