@@ -82,6 +82,22 @@ bool same_name(std::string_view a, std::string_view b) {
          });
 }
 
+// Object columns stacked by moving their references, not copying them:
+// a copy would touch every string twice, to count it and to let it go.
+py::array stack_objects(const py::list& rows) {
+  const auto n = rows.empty() ? 0 : py::len(rows[0]);
+  py::array out =
+      py::module_::import("numpy").attr("empty")(py::make_tuple(rows.size(), n), "object");
+  auto** to = static_cast<PyObject**>(out.mutable_data());
+  for (const auto& row : rows) {
+    auto a = py::reinterpret_borrow<py::array>(row);  // made by np.empty: contiguous
+    auto** from = static_cast<PyObject**>(a.mutable_data());
+    for (std::size_t i = 0; i < n; ++i) std::swap(from[i], to[i]);
+    to += n;
+  }
+  return out;
+}
+
 // The frame built from one 2-D block per dtype, each column copied once:
 // pandas' own DataFrame(dict) stacks runs of columns of one dtype, then
 // merges the runs, copying every column twice.
@@ -106,7 +122,8 @@ py::object data_frame(const std::vector<py::object>& arrays, const py::list& nam
   for (const auto& [dtype, columns] : by_dtype) {
     py::list rows;
     for (const auto& i : columns) rows.append(arrays[i.cast<std::size_t>()]);
-    blocks.append(make_block(vstack(rows), columns, "ndim"_a = 2));
+    const bool objects = dtype.attr("kind").cast<std::string>() == "O";
+    blocks.append(make_block(objects ? stack_objects(rows) : vstack(rows), columns, "ndim"_a = 2));
   }
   const py::list axes(py::make_tuple(pandas.attr("Index")(names, "dtype"_a = "object"), index));
   const auto manager = py::module_::import("pandas.core.internals").attr("BlockManager");
