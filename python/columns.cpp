@@ -142,18 +142,39 @@ class DbvBuilder : public ObjectBuilder {
     if (b.empty() || dbf::flagged_null(field_, record) || dbf::dbv::is_blank(stored)) {
       return push_none();
     }
-    if (source_ == nullptr || !read_memo(dbf::dbv::pointer_offset(stored))) {
+    const int32_t offset = dbf::dbv::pointer_offset(stored);
+    Seen& seen = seen_[static_cast<uint32_t>(offset) & (kSeen - 1)];
+    if (seen.made && seen.offset == offset) {
+      lacking_ += seen.lacks ? 1 : 0;
+      return push(py::object(seen.made).release().ptr());
+    }
+    if (source_ == nullptr || !read_memo(offset)) {
       ++counts.invalid;
       return push_none();
     }
-    push(maker_.make(text_));
+    const uint64_t before = maker_.lacking();
+    PyObject* made = maker_.make(text_);
+    if (made != nullptr)
+      seen = {offset, py::reinterpret_borrow<py::object>(made), maker_.lacking() > before};
+    push(made);
   }
   py::object finish() override {
-    counts.lacking = maker_.lacking();
+    counts.lacking = maker_.lacking() + lacking_;
+    lacking_ = 0;
     return ObjectBuilder::finish();
   }
 
  private:
+  // Memos pointed at again (records share them) are neither read nor made
+  // again: the string made for their offset last time.
+  struct Seen {
+    int32_t offset = -1;
+    py::object made;
+    bool lacks = false;
+  };
+  static constexpr std::size_t kSeen = 4096;  // a power of two
+  std::vector<Seen> seen_ = std::vector<Seen>(kSeen);
+  uint64_t lacking_ = 0;
   // As dbv::locate_memo and read_memo read it (what the file lacks reads
   // as zero bytes), in two small reads: the head, then the text alone.
   bool read_memo(int32_t offset) {

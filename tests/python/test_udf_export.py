@@ -108,3 +108,30 @@ def test_numbers_equal_udf_export(write_table):
                     (n, records[n], got, want)
             else:
                 assert pd.isna(got), (n, records[n], got, want)
+
+
+def dbv_pointer(offset):
+    low = offset.to_bytes(4, "little")
+    top = sum(((b >> 7) & 1) << k for k, b in enumerate(low))
+    return bytes(b & 0x7F for b in low) + bytes([0, top])
+
+
+def test_shared_dbv_memos_equal_udf_export(tmp_path):
+    texts = ["first memo", "caf\xe9 au lait", "third"]
+    dbv, offsets = bytearray(), []
+    for t in texts:
+        offsets.append(len(dbv))
+        data = t.encode("cp1252")
+        dbv += len(data).to_bytes(4, "little") + b"\0\0" + data
+    (tmp_path / "t.dbv").write_bytes(bytes(dbv))
+    # Records point at the same memos again, past the file's end, and at nothing.
+    pointers = [dbv_pointer(offsets[n % 3]) for n in (0, 1, 0, 2, 1, 1)] + \
+        [dbv_pointer(len(dbv) + 100), dbv_pointer(offsets[1]), b" " * 6]
+    path = tmp_path / "t.dbf"
+    path.write_bytes(dbase3([("NOTES", "C", 6, 0)], [(p,) for p in pointers], driver=0x57))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        ours = udfdll.read_table(str(path), memos=["NOTES"])["NOTES"]
+    theirs = exported(str(path), "--memo", "NOTES")
+    assert [v or "" for v in ours] == [r["NOTES"] for r in theirs]
+    assert ours[1] == "caf\xe9 au lait" and ours[6] is None
