@@ -2,6 +2,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -141,18 +142,39 @@ class DbvBuilder : public ObjectBuilder {
     if (b.empty() || dbf::flagged_null(field_, record) || dbf::dbv::is_blank(stored)) {
       return push_none();
     }
-    if (source_ == nullptr || !read_memo(dbf::dbv::pointer_offset(stored))) {
+    const int32_t offset = dbf::dbv::pointer_offset(stored);
+    Seen& seen = seen_[static_cast<uint32_t>(offset) & (kSeen - 1)];
+    if (seen.made && seen.offset == offset) {
+      lacking_ += seen.lacks ? 1 : 0;
+      return push(py::object(seen.made).release().ptr());
+    }
+    if (source_ == nullptr || !read_memo(offset)) {
       ++counts.invalid;
       return push_none();
     }
-    push(maker_.make(text_));
+    const uint64_t before = maker_.lacking();
+    PyObject* made = maker_.make(text_);
+    if (made != nullptr)
+      seen = {offset, py::reinterpret_borrow<py::object>(made), maker_.lacking() > before};
+    push(made);
   }
   py::object finish() override {
-    counts.lacking = maker_.lacking();
+    counts.lacking = maker_.lacking() + lacking_;
+    lacking_ = 0;
     return ObjectBuilder::finish();
   }
 
  private:
+  // Memos pointed at again (records share them) are neither read nor made
+  // again: the string made for their offset last time.
+  struct Seen {
+    int32_t offset = -1;
+    py::object made;
+    bool lacks = false;
+  };
+  static constexpr std::size_t kSeen = 4096;  // a power of two
+  std::vector<Seen> seen_ = std::vector<Seen>(kSeen);
+  uint64_t lacking_ = 0;
   // As dbv::locate_memo and read_memo read it (what the file lacks reads
   // as zero bytes), in two small reads: the head, then the text alone.
   bool read_memo(int32_t offset) {
@@ -174,22 +196,55 @@ class DbvBuilder : public ObjectBuilder {
   std::string text_;
 };
 
+// A number as most tables store it, right-aligned "  -123.45", read
+// straight from its bytes: units and scale as dbf::decode gives them. Up to
+// 17 digits, so that decode's own limit of 18 never applies; anything else
+// (signs, commas, exponents, stars, NULs) is left to decode.
+bool plain_number(std::span<const uint8_t> b, int64_t& units, uint8_t& scale) {
+  std::size_t i = 0;
+  std::size_t end = b.size();
+  while (i < end && b[i] == ' ') ++i;
+  while (end > i && b[end - 1] == ' ') --end;
+  const bool negative = i < end && b[i] == '-';
+  i += negative ? 1 : 0;
+  uint64_t mag = 0;
+  std::size_t digits = 0;
+  std::size_t point = end;
+  for (; i < end; ++i) {
+    const auto d = static_cast<uint32_t>(b[i]) - '0';
+    if (d <= 9) {
+      mag = mag * 10 + d;
+      ++digits;
+    } else if (b[i] == '.' && point == end && digits > 0) {
+      point = i;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 17) return false;
+  scale = static_cast<uint8_t>(point == end ? 0 : end - point - 1);
+  units = negative ? -static_cast<int64_t>(mag) : static_cast<int64_t>(mag);
+  return true;
+}
+
 // N and F: float64, or nullable Int64 for whole numbers of up to 18 digits.
 class NumberBuilder : public Builder {
  public:
   explicit NumberBuilder(const dbf::Field& f)
-      : field_(f), whole_(f.decimals == 0 && f.width <= 18) {}
+      : field_(f), whole_(f.decimals == 0 && f.width <= 18), plain_(!f.flagged()) {}
   void reserve(std::size_t n) override {
     (whole_ ? ints_.reserve(n) : reals_.reserve(n));
     missing_.reserve(whole_ ? n : 0);
   }
   void add(std::span<const uint8_t> record) override {
+    if (plain_ && add_plain(record)) return;
     const dbf::Value v = dbf::decode(field_, record, scratch_);
     const bool number = v.kind == dbf::Kind::Number;
     if (!number && !v.missing()) ++counts.invalid;
     if (!whole_) return reals_.push_back(number ? v.real : std::nan(""));
     int64_t units = 0;
-    const bool whole = number && v.exact && scale_out(v, units);
+    units = v.units;
+    const bool whole = number && v.exact && scale_out(units, v.scale);
     if (number && !whole) ++counts.invalid;
     ints_.push_back(whole ? units : 0);
     missing_.push_back(!whole);
@@ -200,10 +255,31 @@ class NumberBuilder : public Builder {
   }
 
  private:
+  bool add_plain(std::span<const uint8_t> record) {
+    int64_t units = 0;
+    uint8_t scale = 0;
+    const auto b = field_bytes(field_, record);
+    if (b.empty() || !plain_number(b, units, scale)) return false;
+    if (whole_) {
+      const bool whole = scale_out(units, scale);
+      if (!whole) ++counts.invalid;
+      ints_.push_back(whole ? units : 0);
+      missing_.push_back(!whole);
+      return true;
+    }
+    // As dbf::decode makes it: one rounding of two exact doubles.
+    const uint64_t mag =
+        units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+    if (mag > (uint64_t{1} << 53)) return false;
+    const double r = static_cast<double>(mag) / kPowersOfTen[scale];
+    reals_.push_back(units < 0 ? -r : r);
+    return true;
+  }
+  static constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
   // A whole number written with decimals ("12.00") is still whole.
-  static bool scale_out(const dbf::Value& v, int64_t& units) {
-    units = v.units;
-    for (uint8_t i = 0; i < v.scale; ++i) {
+  static bool scale_out(int64_t& units, uint8_t scale) {
+    for (uint8_t i = 0; i < scale; ++i) {
       if (units % 10 != 0) return false;
       units /= 10;
     }
@@ -211,6 +287,7 @@ class NumberBuilder : public Builder {
   }
   const dbf::Field& field_;
   bool whole_;
+  bool plain_;
   std::vector<double> reals_;
   std::vector<int64_t> ints_;
   std::vector<bool> missing_;
@@ -249,9 +326,18 @@ class LogicalBuilder : public Builder {
 // I and +: int32; nullable Int32 where Visual FoxPro's null flags may say null.
 class IntegerBuilder : public Builder {
  public:
-  explicit IntegerBuilder(const dbf::Field& f) : field_(f), nullable_(f.null_bit >= 0) {}
+  explicit IntegerBuilder(const dbf::Field& f)
+      : field_(f),
+        nullable_(f.null_bit >= 0),
+        plain_(std::endian::native == std::endian::little && !nullable_ && !f.level7 &&
+               !f.flagged()) {}
   void reserve(std::size_t n) override { values_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
+    if (plain_ && std::size_t{field_.offset} + sizeof(int32_t) <= record.size()) {
+      int32_t i = 0;
+      std::memcpy(&i, record.data() + field_.offset, sizeof i);
+      return values_.push_back(i);
+    }
     const dbf::Value v = dbf::decode(field_, record, scratch_);
     values_.push_back(static_cast<int32_t>(v.units));
     if (nullable_) missing_.push_back(v.missing());
@@ -264,6 +350,7 @@ class IntegerBuilder : public Builder {
  private:
   const dbf::Field& field_;
   bool nullable_;
+  bool plain_;
   std::vector<int32_t> values_;
   std::vector<bool> missing_;
   std::string scratch_;

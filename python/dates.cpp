@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "dbf/packed_date.hpp"
 #include "dbf/values.hpp"
 
 namespace udfdll {
@@ -30,6 +31,13 @@ constexpr int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
 static_assert(days_from_civil(1970, 1, 1) == 0);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
 
+bool calendar_day(const dbf::Date& d) {
+  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1) return false;
+  const bool leap = d.year % 4 == 0 && (d.year % 100 != 0 || d.year % 400 == 0);
+  return d.day <= kDays[d.month - 1] && (d.month != 2 || d.day < 29 || leap);
+}
+
 // A D field of eight digits that form a calendar date, read without
 // dbf::decode's text: the common case, and the same answer.
 bool digits_date(const uint8_t* b, dbf::Date& out) {
@@ -39,10 +47,15 @@ bool digits_date(const uint8_t* b, dbf::Date& out) {
     if (n[i] > 9) return false;
   }
   out = {n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]};
-  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1) return false;
-  const bool leap = out.year % 4 == 0 && (out.year % 100 != 0 || out.year % 400 == 0);
-  return out.day <= kDays[out.month - 1] && (out.month != 2 || out.day < 29 || leap);
+  return calendar_day(out);
+}
+
+// A packed date that names a calendar day, read as decode_packed_date
+// reads it but without the text it formats: the common case.
+bool packed_day(const uint8_t* b, dbf::Date& out) {
+  const bool blank = b[0] == b[1] && b[1] == b[2] && (b[0] == ' ' || b[0] == 0);
+  out = dbf::decode_packed(dbf::packed_number(b));
+  return !blank && calendar_day(out);
 }
 
 struct Stamp {
@@ -57,12 +70,14 @@ class DateBuilder : public Builder {
       : field_(f),
         from_(from),
         with_time_(f.type == 'T' || f.type == '@'),
-        plain_d_(from == DateSource::Field && f.type == 'D' && f.width == 8 && !f.flagged()) {}
+        plain_d_(from == DateSource::Field && f.type == 'D' && f.width == 8 && !f.flagged()),
+        packed_(from == DateSource::Packed && f.width == 3) {}
   void reserve(std::size_t n) override { stamps_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
     dbf::Date d;
-    if (plain_d_ && std::size_t{field_.offset} + 8 <= record.size() &&
-        digits_date(record.data() + field_.offset, d)) {
+    const bool fits = std::size_t{field_.offset} + field_.width <= record.size();
+    const uint8_t* b = fits ? record.data() + field_.offset : nullptr;
+    if (fits && ((plain_d_ && digits_date(b, d)) || (packed_ && packed_day(b, d)))) {
       check_range(d);
       return stamps_.push_back({d, 0, true});
     }
@@ -117,6 +132,7 @@ class DateBuilder : public Builder {
   DateSource from_;
   bool with_time_;
   bool plain_d_;
+  bool packed_;
   std::vector<Stamp> stamps_;
   std::string scratch_;
 };

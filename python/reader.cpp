@@ -82,6 +82,54 @@ bool same_name(std::string_view a, std::string_view b) {
          });
 }
 
+// Object columns stacked by moving their references, not copying them:
+// a copy would touch every string twice, to count it and to let it go.
+py::array stack_objects(const py::list& rows) {
+  const auto n = rows.empty() ? 0 : py::len(rows[0]);
+  py::array out =
+      py::module_::import("numpy").attr("empty")(py::make_tuple(rows.size(), n), "object");
+  auto** to = static_cast<PyObject**>(out.mutable_data());
+  for (const auto& row : rows) {
+    auto a = py::reinterpret_borrow<py::array>(row);  // made by np.empty: contiguous
+    auto** from = static_cast<PyObject**>(a.mutable_data());
+    for (std::size_t i = 0; i < n; ++i) std::swap(from[i], to[i]);
+    to += n;
+  }
+  return out;
+}
+
+// The frame built from one 2-D block per dtype, each column copied once:
+// pandas' own DataFrame(dict) stacks runs of columns of one dtype, then
+// merges the runs, copying every column twice.
+py::object data_frame(const std::vector<py::object>& arrays, const py::list& names,
+                      const py::object& index) {
+  const auto pandas = py::module_::import("pandas");
+  const auto make_block = py::module_::import("pandas.core.internals.api").attr("make_block");
+  std::vector<std::pair<py::object, py::list>> by_dtype;  // numpy arrays: dtype, columns
+  py::list blocks;
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
+    if (!py::isinstance<py::array>(arrays[i])) {  // an extension array: a block of its own
+      blocks.append(make_block(arrays[i], py::make_tuple(i), "ndim"_a = 2));
+      continue;
+    }
+    const py::object dtype = arrays[i].attr("dtype");
+    auto group = std::find_if(by_dtype.begin(), by_dtype.end(),
+                              [&](const auto& g) { return g.first.equal(dtype); });
+    if (group == by_dtype.end()) group = by_dtype.insert(by_dtype.end(), {dtype, py::list()});
+    group->second.append(i);
+  }
+  const auto vstack = py::module_::import("numpy").attr("vstack");
+  for (const auto& [dtype, columns] : by_dtype) {
+    py::list rows;
+    for (const auto& i : columns) rows.append(arrays[i.cast<std::size_t>()]);
+    const bool objects = dtype.attr("kind").cast<std::string>() == "O";
+    blocks.append(make_block(objects ? stack_objects(rows) : vstack(rows), columns, "ndim"_a = 2));
+  }
+  const py::list axes(py::make_tuple(pandas.attr("Index")(names, "dtype"_a = "object"), index));
+  const auto manager = py::module_::import("pandas.core.internals").attr("BlockManager");
+  return pandas.attr("DataFrame")(manager(blocks, axes));
+}
+
 }  // namespace
 
 dbf::TableFile open_or_raise(const std::string& path) {
@@ -143,12 +191,13 @@ py::object TableReader::read(uint32_t first, uint32_t last) {
                                        return true;
                                      });
   if (!ok) raise_errno(table_.path, EIO);
-  py::dict data;
+  std::vector<py::object> arrays;
+  py::list names;
   for (Column& c : columns_) {
-    py::object column = c.builder->finish();
+    arrays.push_back(c.builder->finish());
     warn_counts(c, recnos.size());
     c.builder->counts = {};
-    data[py::str(c.name)] = column;
+    names.append(py::str(c.name));
   }
   // The index is given even without recno: a table without fields still
   // has its rows.
@@ -158,7 +207,7 @@ py::object TableReader::read(uint32_t first, uint32_t last) {
                    py::array_t<int64_t>(static_cast<py::ssize_t>(recnos.size()), recnos.data()),
                    "name"_a = "recno")
              : pandas.attr("RangeIndex")(recnos.size());
-  return pandas.attr("DataFrame")(data, "index"_a = index);
+  return data_frame(arrays, names, index);
 }
 
 }  // namespace udfdll
