@@ -151,7 +151,7 @@ bool append_numeric(int64_t units, uint8_t scale, std::string& out) {
 }
 
 CopyBinaryWriter::CopyBinaryWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder,
-                                   const TableSpec& table)
+                                   const TableDef& table)
     : RowWriter(table.columns.size()), sink_(sink), decoder_(decoder), table_(table) {
   buf_.append(kSignature);
   put<int32_t>(buf_, 0);  // flags

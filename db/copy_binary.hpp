@@ -26,7 +26,7 @@ bool append_numeric(int64_t units, uint8_t scale, std::string& out);
 class CopyBinaryWriter : public RowWriter {
  public:
   // Writes the format's header at once.
-  CopyBinaryWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder, const TableSpec& table);
+  CopyBinaryWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder, const TableDef& table);
   bool row(std::span<const dbf::Value> values) override;
   // The trailer and what is buffered: false when any write failed.
   bool finish();
@@ -39,7 +39,7 @@ class CopyBinaryWriter : public RowWriter {
   bool flush();
   dbf::Sink& sink_;
   const dbf::TextDecoder& decoder_;
-  TableSpec table_;
+  TableDef table_;
   std::string buf_;
   uint64_t rows_ = 0;
   std::string why_;

@@ -75,7 +75,7 @@ void append_bytea(std::string_view hex, std::string& out) { out.append("\\\\x").
 
 }  // namespace
 
-std::string script_head(const TableSpec& t) {
+std::string script_head(const TableDef& t) {
   // Stop at the first error: the transaction then never commits.
   std::string out = "\\set ON_ERROR_STOP on\nBEGIN;\n";
   if (t.drop) out += "DROP TABLE IF EXISTS " + t.name + ";\n";
@@ -111,7 +111,7 @@ std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view b
 }
 
 CopyScriptWriter::CopyScriptWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder,
-                                   const TableSpec& table)
+                                   const TableDef& table)
     : RowWriter(table.columns.size()), sink_(sink), decoder_(decoder), types_(table.types) {
   buf_ = script_head(table);
 }

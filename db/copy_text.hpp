@@ -13,8 +13,8 @@
 
 namespace db {
 
-// What comes before the rows: BEGIN, DROP and CREATE as the spec says, COPY.
-std::string script_head(const TableSpec& t);
+// What comes before the rows: BEGIN, DROP and CREATE as the options say, COPY.
+std::string script_head(const TableDef& t);
 // What comes after them.
 std::string_view script_tail();
 
@@ -27,7 +27,7 @@ std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view b
 class CopyScriptWriter : public RowWriter {
  public:
   // Writes the head at once; `decoder` and `sink` must outlive the writer.
-  CopyScriptWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder, const TableSpec& table);
+  CopyScriptWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder, const TableDef& table);
   bool row(std::span<const dbf::Value> values) override;
   // The tail and what is buffered: false when any write failed.
   bool finish();

@@ -1,5 +1,7 @@
 #include "db/postgres.hpp"
 
+#include <algorithm>
+
 #include <libpq-fe.h>
 
 namespace db {
@@ -28,7 +30,9 @@ PostgresLoad::~PostgresLoad() = default;
 
 std::string PostgresLoad::error() const {
   std::string e = conn_ ? PQerrorMessage(conn_.get()) : "out of memory";
-  while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
+  // libpq's further lines are guesses ("This probably means ..."), tab-indented.
+  e.resize(std::min(e.size(), e.find('\n')));
+  while (!e.empty() && e.back() == ' ') e.pop_back();
   return e;
 }
 
@@ -53,7 +57,7 @@ std::string PostgresLoad::exec(const std::string& sql, int expected) {
   return ok ? std::string() : error();
 }
 
-std::string PostgresLoad::begin(const TableSpec& t) {
+std::string PostgresLoad::begin(const TableDef& t) {
   std::string sql = "BEGIN;";
   if (t.drop) sql += "DROP TABLE IF EXISTS " + t.name + ";";
   if (t.create) sql += create_table(t, Dialect::Postgres);

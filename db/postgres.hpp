@@ -1,5 +1,5 @@
 // A table straight into a PostgreSQL server through libpq: one transaction
-// (BEGIN, DROP and CREATE as the spec says, a binary COPY, COMMIT), so a
+// (BEGIN, DROP and CREATE as the options say, a binary COPY, COMMIT), so a
 // load that fails leaves the database as it was.
 #pragma once
 
@@ -27,7 +27,7 @@ class PostgresLoad : public dbf::Sink {
   // Each gives the empty text, or why not (the server's words).
   std::string connect(const std::string& conninfo);
   // BEGIN, the table, and COPY ... FROM STDIN in the binary format.
-  std::string begin(const TableSpec& table);
+  std::string begin(const TableDef& table);
   // The COPY's data.
   bool write(std::string_view bytes) override;
   // Ends the COPY and commits.

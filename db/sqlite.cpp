@@ -9,7 +9,7 @@ namespace db {
 void SqliteWriter::Close::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
 void SqliteWriter::Close::operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
 
-SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableSpec table)
+SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableDef table)
     : RowWriter(table.columns.size()),
       decoder_(decoder),
       table_(std::move(table)),

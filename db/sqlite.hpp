@@ -19,7 +19,7 @@ namespace db {
 
 class SqliteWriter : public RowWriter {
  public:
-  SqliteWriter(const dbf::TextDecoder& decoder, TableSpec table);
+  SqliteWriter(const dbf::TextDecoder& decoder, TableDef table);
   ~SqliteWriter() override;
   // Each gives the empty text, or why not (SQLite's words).
   // The database file at `path`, which exists; a new one in memory for "".
@@ -39,7 +39,7 @@ class SqliteWriter : public RowWriter {
   std::string error() const;
   void bind(int at, const dbf::Value& v, std::size_t column);
   const dbf::TextDecoder& decoder_;
-  TableSpec table_;
+  TableDef table_;
   struct Close {
     void operator()(sqlite3* db) const noexcept;
     void operator()(sqlite3_stmt* s) const noexcept;

@@ -123,13 +123,13 @@ std::string type_name(SqlType t, Dialect d) {
   return d == Dialect::Postgres ? postgres_name(t) : sqlite_name(t);
 }
 
-std::string column_list(const TableSpec& t) {
+std::string column_list(const TableDef& t) {
   std::string out;
   for (const std::string& c : t.columns) out.append(out.empty() ? "" : ", ").append(c);
   return out;
 }
 
-std::string create_table(const TableSpec& t, Dialect d) {
+std::string create_table(const TableDef& t, Dialect d) {
   std::string out = "CREATE TABLE " + t.name + " (";
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
     out.append(i == 0 ? "\n  " : ",\n  ").append(t.columns[i]).append(" ");

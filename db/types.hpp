@@ -49,7 +49,7 @@ SqlType sql_type(const dbf::Field* field, Origin origin, bool raw);
 // The type's name in the dialect: varchar(10), numeric(8,2), REAL, ...
 std::string type_name(SqlType t, Dialect d);
 
-struct TableSpec {
+struct TableDef {
   std::string name;                  // an identifier (names.hpp)
   std::vector<std::string> columns;  // identifiers
   std::vector<SqlType> types;
@@ -59,8 +59,8 @@ struct TableSpec {
 };
 
 // "CREATE TABLE name (\n  col type,\n  ...\n);\n" in the dialect.
-std::string create_table(const TableSpec& t, Dialect d);
+std::string create_table(const TableDef& t, Dialect d);
 // "col, col, ..."
-std::string column_list(const TableSpec& t);
+std::string column_list(const TableDef& t);
 
 }  // namespace db

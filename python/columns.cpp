@@ -76,7 +76,7 @@ class TextBuilder : public ObjectBuilder {
     push(maker_.make(v.text));
   }
   py::object finish() override {
-    counts.lacking = maker_.lacking();
+    counts.lacking = maker_.take_lacking();
     return ObjectBuilder::finish();
   }
 
@@ -121,7 +121,7 @@ class MemoBuilder : public ObjectBuilder {
     push_none();
   }
   py::object finish() override {
-    counts.lacking = maker_.lacking();
+    counts.lacking = maker_.take_lacking();
     return ObjectBuilder::finish();
   }
 
@@ -159,7 +159,7 @@ class DbvBuilder : public ObjectBuilder {
     push(made);
   }
   py::object finish() override {
-    counts.lacking = maker_.lacking() + lacking_;
+    counts.lacking = maker_.take_lacking() + lacking_;
     lacking_ = 0;
     return ObjectBuilder::finish();
   }
@@ -416,7 +416,7 @@ class CategoryBuilder : public Builder {
       if (s == nullptr) throw py::error_already_set();
       PyList_SET_ITEM(names.ptr(), static_cast<Py_ssize_t>(i), s);
     }
-    counts.lacking = maker_.lacking();
+    counts.lacking = maker_.take_lacking();
     index_.clear();
     order_.clear();
     auto categorical = py::module_::import("pandas").attr("Categorical");

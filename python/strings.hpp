@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbf/codepage.hpp"
@@ -25,8 +26,9 @@ class StringMaker {
   explicit StringMaker(const dbf::TextDecoder* decoder);
   // A new reference, or null with a Python error set.
   PyObject* make(std::string_view bytes);
-  // How many values held bytes the code page lacks.
+  // How many values held bytes the code page lacks: since the last take.
   [[nodiscard]] uint64_t lacking() const { return lacking_; }
+  uint64_t take_lacking() { return std::exchange(lacking_, 0); }
 
  private:
   PyObject* fresh(std::string_view bytes, bool& lacks);

@@ -309,9 +309,9 @@ void warn_counts(const Job& job, const std::vector<std::string>& names,
 int run(const Job& job, const Args& a) {
   if (a.sql.target != SqlTarget::None) {
     const auto warn = [&job, &a](const db::RowWriter& w) {
-      warn_counts(job, a.sql.spec.columns, w.invalid(),
+      warn_counts(job, a.sql.def.columns, w.invalid(),
                   " were no values of its type: written as NULL");
-      warn_counts(job, a.sql.spec.columns, w.undecoded(),
+      warn_counts(job, a.sql.def.columns, w.undecoded(),
                   " held bytes the code page lacks: written as U+FFFD");
     };
     const int status = run_sql(job, a.sql, {a.plan.columns, *a.decoder, a.records, warn});

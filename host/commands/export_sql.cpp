@@ -124,7 +124,7 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
 void plan_sql_table(const Job& job, const std::vector<std::string>& names,
                     const std::vector<const dbf::Field*>& fields,
                     const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
-  db::TableSpec& t = a.spec;
+  db::TableDef& t = a.def;
   const std::string table = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
   t.name = db::identifier(table, a.keep_case);
   db::Names sql = db::column_names(names, a.keep_case);
@@ -152,7 +152,7 @@ db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) 
 int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   Output& out = *job.out;
   OutputSink sink(out);
-  db::CopyScriptWriter writer(sink, rows.decoder, a.spec);
+  db::CopyScriptWriter writer(sink, rows.decoder, a.def);
   const db::LoadResult r = load(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
@@ -164,11 +164,11 @@ int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 // Into the file in place, or (new) in memory and then through the output.
 int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   const std::string name = job.writes_itself ? a.path : job.out->name();
-  if (a.spec.columns.empty()) {
+  if (a.def.columns.empty()) {
     return bad_input(job.table,
                      "has no fields, and a SQLite table needs a column: --recno gives one");
   }
-  db::SqliteWriter writer(rows.decoder, a.spec);
+  db::SqliteWriter writer(rows.decoder, a.def);
   if (std::string why = writer.open(a.path); !why.empty()) return bad_input(name, why);
   if (std::string why = writer.begin(); !why.empty()) return bad_input(name, why);
   const db::LoadResult r = load(job, rows, writer);
@@ -192,8 +192,8 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   if (std::string why = server.connect(a.conninfo); !why.empty()) {
     return bad_input(server.name(), why);
   }
-  if (std::string why = server.begin(a.spec); !why.empty()) return bad_input(server.name(), why);
-  db::CopyBinaryWriter writer(server, rows.decoder, a.spec);
+  if (std::string why = server.begin(a.def); !why.empty()) return bad_input(server.name(), why);
+  db::CopyBinaryWriter writer(server, rows.decoder, a.def);
   const db::LoadResult r = load(job, rows, writer);
   if (!r.read_ok || !r.write_ok || !writer.finish()) {
     const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
@@ -206,7 +206,7 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   if (std::string why = server.commit(); !why.empty()) return bad_input(server.name(), why);
   rows.warn(writer);
   std::printf("%s\n", (std::to_string(r.records) + " record" + (r.records == 1 ? "" : "s") +
-                       " loaded into " + a.spec.name + " (" + server.name() + ")")
+                       " loaded into " + a.def.name + " (" + server.name() + ")")
                           .c_str());
   return kExitOk;
 }

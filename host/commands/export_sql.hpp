@@ -29,7 +29,7 @@ struct SqlArgs {
   // What the checks found, for the run.
   SqlTarget target = SqlTarget::None;
   std::string path;  // --format sqlite: the database file
-  db::TableSpec spec;
+  db::TableDef def;
 };
 
 void add_sql_options(CLI::App& app, SqlArgs& a);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes a dBASE III table from a spec, the bytes exactly as given, for
+"""Writes a dBASE III table from a list of fields, the bytes exactly as given, for
 tables no writer would make (a keyword or a repeated field name, a number
 field holding what its type cannot):
 
@@ -11,8 +11,8 @@ import struct
 import sys
 
 
-def main(out, spec, *records):
-    fields = [(n, t, int(w), int(d)) for n, t, w, d in (f.split(":") for f in spec.split(","))]
+def main(out, layout, *records):
+    fields = [(n, t, int(w), int(d)) for n, t, w, d in (f.split(":") for f in layout.split(","))]
     size = 1 + sum(w for _, _, w, _ in fields)
     header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, len(records), 32 * len(fields) + 33, size)
     for name, kind, width, decimals in fields:

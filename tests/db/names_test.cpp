@@ -86,7 +86,7 @@ TEST(SqlType, EachFieldTypeInBothDialects) {
 }
 
 TEST(CreateTable, KeyAndTypesInTheDialect) {
-  db::TableSpec t;
+  db::TableDef t;
   t.name = "\"order\"";
   t.columns = {"recno", "name"};
   t.types = {{db::Base::Integer}, {db::Base::Varchar, 10}};

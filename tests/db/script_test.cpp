@@ -77,7 +77,7 @@ TEST(CopyScript, TableToScript) {
   std::vector<dbf::Column> columns(1);
   columns[0].name = "recno", columns[0].recno = true;
   for (dbf::Column& c : dbf::field_columns(h, *decoder)) columns.push_back(std::move(c));
-  db::TableSpec t;
+  db::TableDef t;
   t.name = "t";
   t.columns = {"recno", "name", "qty", "n", "born", "ok"};
   t.types = {{db::Base::Integer}, {db::Base::Varchar, 6}, {db::Base::Numeric, 5, 2},

@@ -34,8 +34,9 @@ done
 bash "$here/pg_server.sh" crash "$state"
 wait "$load"
 expect "udf's status when the server stops" 1 $?
-grep -q . "$tmp/err" || fail "udf said nothing of the stopped server"
-echo "udf said: $(head -c 300 "$tmp/err")"
+# One line, libpq's first: its further lines are guesses.
+expect "udf's message" "udf: the PostgreSQL server: server closed the connection unexpectedly" \
+  "$(cat "$tmp/err")"
 grep -q "records loaded" "$tmp/out" && fail "udf reported a load: $(cat "$tmp/out")"
 bash "$here/pg_server.sh" resume "$state" || fail "the server did not start again"
 expect "the table after the stopped load" "" "$(q -c "SELECT to_regclass('big')")"

@@ -106,6 +106,15 @@ def test_raw_text_and_code_pages(write_table):
     assert udfdll.read_table(path, encoding="latin1")["T"][0] == "\x81ber"
 
 
+def test_each_chunk_counts_its_own_undecodable_values(write_table):
+    path = write_table(dbase3([("T", "C", 4, 0)], [(b"\x81ber",), (b"\x81ber",), (b"plai",)]))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        list(udfdll.iter_tables(path, chunksize=1, encoding="1252"))
+    said = [str(w.message) for w in caught if "lacks" in str(w.message)]
+    assert len(said) == 2 and all(": 1 value holds bytes" in m for m in said), said
+
+
 def test_currency_as_decimal():
     path = os.path.join(FIXTURES, "table_vfp.dbf")
     floats = udfdll.read_table(path)
