@@ -164,6 +164,8 @@ def main(state, udf, tables):
                 continue
             read += 1
             bad += compare(peer, name, ours, theirs, f, seen)
+    # The other tests of the server look tables up by name alone.
+    psql(state, "public", setup.split(b";")[0])
     for why in sorted(seen):
         print("known:", why)
     print(f"peers: {read} loads compared, {bad} unexplained differences")
