@@ -1,8 +1,8 @@
 #include "db/postgres.hpp"
 
-#include <algorithm>
-
 #include <libpq-fe.h>
+
+#include <algorithm>
 
 namespace db {
 
