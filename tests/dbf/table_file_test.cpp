@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_dir.hpp"
 
 namespace {
 
@@ -20,26 +21,14 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The bytes written to a file of their own, removed again.
-class TempTable {
- public:
-  explicit TempTable(const std::vector<uint8_t>& bytes)
-      : path_((std::filesystem::temp_directory_path() /
-               ("table_file_test_" + std::to_string(++count_) + ".dbf"))
-                  .string()) {
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-  TempTable(const TempTable&) = delete;
-  TempTable& operator=(const TempTable&) = delete;
-  ~TempTable() { std::filesystem::remove(path_); }
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  static inline int count_ = 0;
-  std::string path_;
-};
+// The bytes written to a table of their own, removed with its directory.
+std::string write_table(const udf::test::ScratchDir& dir, const std::vector<uint8_t>& bytes) {
+  std::string path = dir / "t.dbf";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
 
 struct Damage {
   const char* what;
@@ -60,9 +49,9 @@ TEST(TableFile, DamagedHeaderSaysWhereTheFaultShows) {
   for (const Damage& d : cases) {
     std::vector<uint8_t> bytes = file_bytes(kPeople);
     d.apply(bytes);
-    const TempTable file(bytes);
+    const udf::test::ScratchDir dir;
     dbf::TableFile t;
-    EXPECT_FALSE(dbf::open_table(file.path(), t).empty()) << d.what;
+    EXPECT_FALSE(dbf::open_table(write_table(dir, bytes), t).empty()) << d.what;
     EXPECT_EQ(t.fault, d.fault) << d.what;
     EXPECT_EQ(t.fault_at, d.at) << d.what;
   }
