@@ -3,7 +3,7 @@ import datetime
 import decimal
 import glob
 import os
-import struct
+import sys
 import warnings
 
 import dbfread
@@ -11,10 +11,11 @@ import pandas as pd
 import pytest
 
 import udfdll
-from conftest import FIXTURES
+from conftest import FIXTURES, SOURCE
 
-VISUAL_FOXPRO = (0x30, 0x31, 0x32)
-SYSTEM, NULLABLE = 0x01, 0x02
+# dbfread's reading mended as udf's own check against it mends it.
+sys.path.insert(0, os.path.join(SOURCE, "tests", "host"))
+from check_dbfread import Dbase4MemosLeftOut, whole_copy, with_nulls  # noqa: E402
 
 
 def tables():
@@ -35,29 +36,6 @@ def codec(path):
     if name in MAC:
         return MAC[name]
     return "cp" + name if name.isdigit() else name
-
-
-class Dbase4MemosLeftOut(dbfread.FieldParser):
-    """dbfread reads dBASE IV memos in 512-byte blocks whatever the header
-    says: they are compared by the memo tests, not here."""
-
-    def parseM(self, field, data):
-        return None
-
-    parseG = parseP = parseM
-
-
-def whole_copy(path, tmp_path):
-    """The table cut to its whole records, which is what dbfread can read."""
-    data = bytearray(open(path, "rb").read())
-    count, header, size = struct.unpack_from("<IHH", data, 4)
-    whole = min(count, (len(data) - header) // size) if size else count
-    if whole == count:
-        return path, False
-    struct.pack_into("<I", data, 4, whole)
-    out = tmp_path / os.path.basename(path)
-    out.write_bytes(bytes(data[:header + whole * size]))
-    return str(out), True
 
 
 def plain(value):
@@ -84,33 +62,22 @@ def same(theirs, ours):
     return ours == theirs and type(ours) is type(theirs)
 
 
-def with_nulls(table, record):
-    hidden = [f.name for f in table.fields if f.type == "0" and f.reserved1 & SYSTEM]
-    if table.header.dbversion not in VISUAL_FOXPRO or not hidden:
-        return record
-    nullable = [f.name for f in table.fields if f.reserved1 & NULLABLE]
-    bits = int.from_bytes(record.pop(hidden[-1]), "little")
-    for bit, name in enumerate(nullable):
-        if bits >> bit & 1:
-            record[name] = None
-    return record
-
-
 @pytest.mark.parametrize("path", tables(), ids=os.path.basename)
 @pytest.mark.parametrize("deleted", ["skip", "only"])
 def test_values_equal_dbfread(path, deleted, tmp_path):
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always")
         ours = udfdll.read_table(path, deleted=deleted)
-    readable, truncated = whole_copy(path, tmp_path)
+    readable = whole_copy(path, str(tmp_path)) or path
+    truncated = readable != path
     assert truncated == any("left over" in str(w.message) for w in said)
     options = dict(encoding=codec(path), char_decode_errors="replace", ignore_missing_memofile=True)
     table = dbfread.DBF(readable, **options)
     if (table.memofilename or "").lower().endswith(".dbt") and table.header.dbversion != 0x83:
         table = dbfread.DBF(readable, parserclass=Dbase4MemosLeftOut, **options)
         ours = ours.drop(columns=[f.name for f in table.fields if f.type in "MGP"])
-    theirs = [with_nulls(table, dict(r)) for r in
-              (table.records if deleted == "skip" else table.deleted)]
+    nulls = with_nulls(table)
+    theirs = [nulls(r) for r in (table.records if deleted == "skip" else table.deleted)]
     assert len(ours) == len(theirs)
     for n, record in enumerate(theirs):
         record = {k: v for k, v in record.items() if k in ours.columns}
