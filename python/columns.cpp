@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <unordered_map>
 
 #include "dbf/dbv.hpp"
@@ -242,12 +241,8 @@ class NumberBuilder : public Builder {
     const bool number = v.kind == dbf::Kind::Number;
     if (!number && !v.missing()) ++counts.invalid;
     if (!whole_) return reals_.push_back(number ? v.real : std::nan(""));
-    int64_t units = 0;
-    units = v.units;
-    const bool whole = number && v.exact && scale_out(units, v.scale);
-    if (number && !whole) ++counts.invalid;
-    ints_.push_back(whole ? units : 0);
-    missing_.push_back(!whole);
+    if (!number) return push_int(0, false);
+    push_whole(v.units, v.scale, v.exact);
   }
   py::object finish() override {
     if (!whole_) return to_array(reals_);
@@ -261,10 +256,7 @@ class NumberBuilder : public Builder {
     const auto b = field_bytes(field_, record);
     if (b.empty() || !plain_number(b, units, scale)) return false;
     if (whole_) {
-      const bool whole = scale_out(units, scale);
-      if (!whole) ++counts.invalid;
-      ints_.push_back(whole ? units : 0);
-      missing_.push_back(!whole);
+      push_whole(units, scale, true);
       return true;
     }
     // As dbf::decode makes it: one rounding of two exact doubles.
@@ -274,6 +266,16 @@ class NumberBuilder : public Builder {
     const double r = static_cast<double>(mag) / kPowersOfTen[scale];
     reals_.push_back(units < 0 ? -r : r);
     return true;
+  }
+  // A number that is not whole is missing from an Int64 column, and counted.
+  void push_whole(int64_t units, uint8_t scale, bool exact) {
+    const bool whole = exact && scale_out(units, scale);
+    if (!whole) ++counts.invalid;
+    push_int(units, whole);
+  }
+  void push_int(int64_t units, bool whole) {
+    ints_.push_back(whole ? units : 0);
+    missing_.push_back(!whole);
   }
   static constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                             1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
