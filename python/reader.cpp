@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <unordered_set>
 
 #include "dbf/dbv.hpp"
-#include "dbf/export.hpp"
 #include "dbf/formats.hpp"
+#include "dbf/values.hpp"
 
 namespace udfdll {
 
@@ -210,9 +210,6 @@ py::object TableReader::read(uint32_t first, uint32_t last) {
   return data_frame(arrays, names, index);
 }
 
-}  // namespace udfdll
-
-namespace udfdll {
 namespace {
 
 // The table's fields by the names the options use: exact first, then in
