@@ -231,9 +231,10 @@ bool CopyBinaryWriter::value(const dbf::Value& v, std::size_t column) {
       close_value(buf_, at);
     }
   }
-  if (!ok)
+  if (!ok) {
     why_ = "row " + std::to_string(rows_) + ", " + table_.columns[column] + ": " +
            std::string(v.text) + " is no " + type_name(t, Dialect::Postgres);
+  }
   return ok;
 }
 

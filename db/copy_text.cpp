@@ -77,12 +77,8 @@ void append_bytea(std::string_view hex, std::string& out) { out.append("\\\\x").
 
 std::string script_head(const TableDef& t) {
   // Stop at the first error: the transaction then never commits.
-  std::string out = "\\set ON_ERROR_STOP on\nBEGIN;\n";
-  if (t.drop) out += "DROP TABLE IF EXISTS " + t.name + ";\n";
-  if (t.create) out += create_table(t, Dialect::Postgres);
-  // A table of no columns takes no list (an empty one is no SQL).
-  const std::string list = t.columns.empty() ? "" : " (" + column_list(t) + ")";
-  return out + "COPY " + t.name + list + " FROM stdin;\n";
+  return "\\set ON_ERROR_STOP on\nBEGIN;\n" + drop_and_create(t, Dialect::Postgres) + "COPY " +
+         copy_target(t) + " FROM stdin;\n";
 }
 
 std::string_view script_tail() { return "\\.\nCOMMIT;\n"; }

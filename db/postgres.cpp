@@ -58,12 +58,9 @@ std::string PostgresLoad::exec(const std::string& sql, int expected) {
 }
 
 std::string PostgresLoad::begin(const TableDef& t) {
-  std::string sql = "BEGIN;";
-  if (t.drop) sql += "DROP TABLE IF EXISTS " + t.name + ";";
-  if (t.create) sql += create_table(t, Dialect::Postgres);
+  const std::string sql = "BEGIN;\n" + drop_and_create(t, Dialect::Postgres);
   if (std::string why = exec(sql, PGRES_COMMAND_OK); !why.empty()) return why;
-  const std::string list = t.columns.empty() ? "" : " (" + column_list(t) + ")";
-  return exec("COPY " + t.name + list + " FROM STDIN (FORMAT binary)", PGRES_COPY_IN);
+  return exec("COPY " + copy_target(t) + " FROM STDIN (FORMAT binary)", PGRES_COPY_IN);
 }
 
 bool PostgresLoad::write(std::string_view bytes) {

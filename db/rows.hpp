@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/types.hpp"
+#include "dbf/export.hpp"
 #include "dbf/formats.hpp"
 #include "dbf/reader.hpp"
 #include "dbf/values.hpp"
@@ -39,11 +40,7 @@ class RowWriter {
   std::vector<uint64_t> undecoded_;
 };
 
-struct LoadResult {
-  bool read_ok = true;
-  bool write_ok = true;
-  uint64_t records = 0;  // written
-};
+using LoadResult = dbf::ExportResult;
 
 // Each selected record's columns through `writer`. `progress`, when set,
 // hears the number of the record reached now and then.

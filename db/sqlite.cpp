@@ -8,6 +8,7 @@ namespace db {
 
 void SqliteWriter::Close::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
 void SqliteWriter::Close::operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
+void SqliteWriter::Close::operator()(unsigned char* bytes) const noexcept { sqlite3_free(bytes); }
 
 SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableDef table)
     : RowWriter(table.columns.size()),
@@ -43,9 +44,7 @@ std::string SqliteWriter::exec(const std::string& sql) {
 std::string SqliteWriter::begin() {
   // Also what tells a file that is no database.
   if (std::string why = exec("BEGIN IMMEDIATE"); !why.empty()) return why;
-  if (table_.drop) {
-    if (std::string why = exec("DROP TABLE IF EXISTS " + table_.name); !why.empty()) return why;
-  } else if (table_.create) {
+  if (table_.create && !table_.drop) {
     sqlite3_stmt* probe = nullptr;
     const std::string sql = "SELECT 1 FROM " + table_.name + " LIMIT 0";
     const bool exists =
@@ -53,9 +52,7 @@ std::string SqliteWriter::begin() {
     sqlite3_finalize(probe);
     if (exists) return "a table " + table_.name + " is there already (--drop replaces it)";
   }
-  if (table_.create) {
-    if (std::string why = exec(create_table(table_, Dialect::Sqlite)); !why.empty()) return why;
-  }
+  if (std::string why = exec(drop_and_create(table_, Dialect::Sqlite)); !why.empty()) return why;
   std::string sql = "INSERT INTO " + table_.name + " (" + column_list(table_) + ") VALUES (";
   for (std::size_t i = 0; i < table_.columns.size(); ++i) sql += i == 0 ? "?" : ", ?";
   sqlite3_stmt* insert = nullptr;
@@ -121,12 +118,9 @@ std::string SqliteWriter::commit() {
 
 bool SqliteWriter::image(dbf::Sink& sink) {
   sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(db_.get(), "main", &size, 0);
-  if (bytes == nullptr) return false;
-  const bool ok =
-      sink.write({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)});
-  sqlite3_free(bytes);
-  return ok;
+  const std::unique_ptr<unsigned char, Close> bytes(sqlite3_serialize(db_.get(), "main", &size, 0));
+  return bytes != nullptr &&
+         sink.write({reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size)});
 }
 
 }  // namespace db

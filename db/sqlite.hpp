@@ -43,6 +43,7 @@ class SqliteWriter : public RowWriter {
   struct Close {
     void operator()(sqlite3* db) const noexcept;
     void operator()(sqlite3_stmt* s) const noexcept;
+    void operator()(unsigned char* bytes) const noexcept;  // sqlite3_serialize's
   };
   std::unique_ptr<sqlite3, Close> db_;
   std::unique_ptr<sqlite3_stmt, Close> insert_;

@@ -129,6 +129,11 @@ std::string column_list(const TableDef& t) {
   return out;
 }
 
+std::string copy_target(const TableDef& t) {
+  // An empty list is no SQL.
+  return t.columns.empty() ? t.name : t.name + " (" + column_list(t) + ")";
+}
+
 std::string create_table(const TableDef& t, Dialect d) {
   std::string out = "CREATE TABLE " + t.name + " (";
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -137,6 +142,11 @@ std::string create_table(const TableDef& t, Dialect d) {
     if (i == t.key) out.append(" PRIMARY KEY");
   }
   return out + "\n);\n";
+}
+
+std::string drop_and_create(const TableDef& t, Dialect d) {
+  std::string out = t.drop ? "DROP TABLE IF EXISTS " + t.name + ";\n" : "";
+  return t.create ? out + create_table(t, d) : out;
 }
 
 }  // namespace db

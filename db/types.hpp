@@ -60,7 +60,11 @@ struct TableDef {
 
 // "CREATE TABLE name (\n  col type,\n  ...\n);\n" in the dialect.
 std::string create_table(const TableDef& t, Dialect d);
+// DROP TABLE IF EXISTS and CREATE TABLE, each as `t` asks; "" for neither.
+std::string drop_and_create(const TableDef& t, Dialect d);
 // "col, col, ..."
 std::string column_list(const TableDef& t);
+// What COPY names: "name (col, ...)", or the name alone for no columns.
+std::string copy_target(const TableDef& t);
 
 }  // namespace db

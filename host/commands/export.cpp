@@ -172,17 +172,18 @@ dbf::Column column_of(const dbf::Field* f, const std::vector<const dbf::Field*>&
                       const dbf::TextDecoder& decoder) {
   dbf::Column c;
   dbf::append_field_name(decoder, f->name, c.name);
+  const bool date = contains(dates, f);
   const auto memo = std::find(memos.begin(), memos.end(), f);
   plan.fields.push_back(f);
-  plan.origins.push_back(contains(dates, f)    ? db::Origin::PackedDate
+  plan.origins.push_back(date                  ? db::Origin::PackedDate
                          : memo != memos.end() ? db::Origin::DbvMemo
                                                : db::Origin::Field);
-  if (contains(dates, f) && !plan.dates) {
+  if (date && !plan.dates) {
     // SQL columns are typed dates: the library's text is not needed.
     c.compute = [&f = *f](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
       return dbf::decode_packed_date(f, rec, scratch);
     };
-  } else if (contains(dates, f)) {
+  } else if (date) {
     c.compute = packed_date_column(*f, *plan.dates);
   } else if (memo != memos.end()) {
     MemoReader& reader = *plan.memos[static_cast<std::size_t>(memo - memos.begin())];

@@ -97,4 +97,25 @@ TEST(CreateTable, KeyAndTypesInTheDialect) {
             "CREATE TABLE \"order\" (\n  recno INTEGER PRIMARY KEY,\n  name TEXT\n);\n");
 }
 
+// The statements before a load, as the options ask, and what COPY names:
+// a table of no columns takes no list.
+TEST(CreateTable, DropCreateAndCopyTarget) {
+  db::TableDef t;
+  t.name = "t";
+  t.columns = {"a"};
+  t.types = {{db::Base::Integer}};
+  const std::string create = "CREATE TABLE t (\n  a integer\n);\n";
+  EXPECT_EQ(db::drop_and_create(t, db::Dialect::Postgres), create);
+  t.drop = true;
+  EXPECT_EQ(db::drop_and_create(t, db::Dialect::Postgres), "DROP TABLE IF EXISTS t;\n" + create);
+  t.create = false;
+  EXPECT_EQ(db::drop_and_create(t, db::Dialect::Sqlite), "DROP TABLE IF EXISTS t;\n");
+  t.drop = false;
+  EXPECT_EQ(db::drop_and_create(t, db::Dialect::Sqlite), "");
+  t.columns = {"a", "\"b c\""};
+  EXPECT_EQ(db::copy_target(t), "t (a, \"b c\")");
+  t.columns.clear();
+  EXPECT_EQ(db::copy_target(t), "t");
+}
+
 }  // namespace
