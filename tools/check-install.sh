@@ -3,8 +3,8 @@
 # `./build.sh package`):
 #   - the .debs installed on this machine (as root) one by one: udf from
 #     PATH, man udf, the bash completion, the CMake package and pkg-config
-#     file in /usr, the Python module when its package was built; then
-#     purged, leaving nothing behind;
+#     file in /usr, the Python module from its own package; then purged,
+#     leaving nothing behind;
 #   - `cmake --install build/release --prefix DIR`: udf from DIR, a consumer
 #     project built with find_package, and with pkg-config;
 #   - each Windows zip: exactly the files it must hold, PE files of its

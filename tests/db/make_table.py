@@ -11,13 +11,19 @@ import struct
 import sys
 
 
+def header(fields, count):
+    """The header of a table of COUNT records, its fields (name, type, width,
+    decimals), up to its end byte."""
+    size = 1 + sum(w for _, _, w, _ in fields)
+    out = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, count, 32 * len(fields) + 33, size)
+    for name, kind, width, decimals in fields:
+        out += struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), width,
+                           decimals)
+    return out + b"\r"
+
+
 def main(out, layout, *records):
     fields = [(n, t, int(w), int(d)) for n, t, w, d in (f.split(":") for f in layout.split(","))]
-    size = 1 + sum(w for _, _, w, _ in fields)
-    header = struct.pack("<BBBBIHH20x", 0x03, 124, 1, 1, len(records), 32 * len(fields) + 33, size)
-    for name, kind, width, decimals in fields:
-        header += struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), width,
-                              decimals)
     body = b""
     for record in records:
         body += b" "
@@ -25,7 +31,7 @@ def main(out, layout, *records):
             value = value.encode("latin-1")
             body += value.ljust(width) if kind == "C" else value.rjust(width)
     with open(out, "wb") as f:
-        f.write(header + b"\r" + body + b"\x1a")
+        f.write(header(fields, len(records)) + body + b"\x1a")
 
 
 if __name__ == "__main__":

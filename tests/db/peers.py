@@ -4,10 +4,11 @@
     peers.py STATE UDF TABLE...
 
 pgdbf's script and GDAL's `ogr2ogr -f PGDump` go into schemas of their own
-in the test server (the file STATE names its directory: pg_server.sh), udf's script into a third. Where a
-peer cannot read a table, it is skipped; where it reads one, every value must
-equal udf's, numbers as numbers, but for the differences KNOWN lists, each
-with whose value is right and why. A difference not listed fails.
+in the test server (the file STATE names its directory: pg_server.sh), udf's
+script into a third. Where a peer cannot read a table, it is skipped; where
+it reads one, every value must equal udf's, numbers as numbers, but for the
+differences KNOWN lists, each with whose value is right and why. A
+difference not listed fails.
 """
 import json
 import os
@@ -53,15 +54,17 @@ def run(cmd, stdin=None, env=None):
     return subprocess.run(cmd, input=stdin, capture_output=True, env=env, check=False)
 
 
+def conninfo(state):
+    return f"host={state} user=postgres dbname=postgres"
+
+
 def psql(state, schema, script):
     env = dict(os.environ, PGOPTIONS=f"-c search_path={schema}")
-    conn = f"host={state} user=postgres dbname=postgres"
-    return run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", conn], script, env)
+    return run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", conninfo(state)], script, env)
 
 
 def rows_of(state, schema, table):
-    conn = f"host={state} user=postgres dbname=postgres"
-    got = run(["psql", "-X", "-A", "-t", conn, "-c",
+    got = run(["psql", "-X", "-A", "-t", conninfo(state), "-c",
                f"SELECT row_to_json(t) FROM {schema}.{table} t"])
     if got.returncode:
         return None

@@ -7,7 +7,7 @@ state=$1 udf=$2 fixtures=$3
 here=$(dirname "$0")
 conninfo="host=$(cat "$state") user=postgres dbname=postgres"
 # shellcheck source=tests/db/checks.sh
-. "$(dirname "$0")/checks.sh"
+. "$here/checks.sh"
 q() { psql -X -q -At -v ON_ERROR_STOP=1 "$conninfo" "$@"; }
 
 # The table's name is the file's; the columns are lower case, types as mapped.

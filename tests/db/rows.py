@@ -21,7 +21,7 @@ import dbfread
 
 
 def expected_pg(field):
-    """The type the issue's table gives a field, in PostgreSQL's words."""
+    """The type udf should give a field, in PostgreSQL's words."""
     t, w, d = field.type, field.length, field.decimal_count
     if t in "CV":
         return f"character varying({w})"
@@ -29,13 +29,13 @@ def expected_pg(field):
         if d:
             return f"numeric({w},{d})" if d < w else "numeric"
         return "integer" if w <= 9 else "bigint" if w <= 18 else f"numeric({w},0)"
-    fixed = {"D": "date", "L": "boolean", "M": "text", "I": "integer", "+": "integer",
-             "B": "double precision", "O": "double precision", "Y": "numeric(19,4)",
-             "T": "timestamp without time zone", "@": "timestamp without time zone"}
     if t in "I+":
         return "integer" if w == 4 else "bytea"
     if t in "BOYT@" and w != 8:
         return "bytea"
+    fixed = {"D": "date", "L": "boolean", "M": "text", "B": "double precision",
+             "O": "double precision", "Y": "numeric(19,4)", "T": "timestamp without time zone",
+             "@": "timestamp without time zone"}
     return fixed.get(t, "bytea")
 
 

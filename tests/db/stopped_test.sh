@@ -14,14 +14,14 @@ conninfo="host=$(cat "$state") user=postgres dbname=postgres"
 q() { psql -X -q -At "$conninfo" "$@"; }
 
 # 2,000,000 records: seconds of COPY, time enough to stop the server in it.
-python3 - "$tmp/big.dbf" <<'PY'
-import struct, sys
-n, size = 2_000_000, 1 + 40 + 10
-header = struct.pack("<BBBBIHH20x", 3, 124, 1, 1, n, 3 * 32 + 1, size)
-header += struct.pack("<11sc4xBB14x", b"NAME", b"C", 40, 0)
-header += struct.pack("<11sc4xBB14x", b"QTY", b"N", 10, 0)
-with open(sys.argv[1], "wb") as f:
-    f.write(header + b"\r" + (b" " + b"x" * 40 + b"1234567".rjust(10)) * n + b"\x1a")
+PYTHONDONTWRITEBYTECODE=1 python3 - "$here" "$tmp/big.dbf" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from make_table import header
+n = 2_000_000
+with open(sys.argv[2], "wb") as f:
+    f.write(header([("NAME", "C", 40, 0), ("QTY", "N", 10, 0)], n))
+    f.write((b" " + b"x" * 40 + b"1234567".rjust(10)) * n + b"\x1a")
 PY
 
 "$udf" export "$tmp/big.dbf" --format pgsql --db "$conninfo" > "$tmp/out" 2> "$tmp/err" &
