@@ -143,14 +143,6 @@ bool number_text(std::string_view b, std::string& out) {
   return end == b.size();
 }
 
-bool calendar_date(const Date& d) {
-  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const uint32_t y = d.year;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return y >= 1 && y <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-         d.day <= kDays[d.month - 1] && (d.month != 2 || d.day != 29 || leap);
-}
-
 // `n` digits of v at `at`, zeros in front; printf costs more than a whole
 // record's other fields.
 char* put_digits(char* at, uint32_t v, int n) {
@@ -354,6 +346,14 @@ std::string_view stored_length(const Field& f, std::span<const uint8_t> record,
 }
 
 }  // namespace
+
+bool calendar_date(const Date& d) {
+  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const uint32_t y = d.year;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return y >= 1 && y <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+         d.day <= kDays[d.month - 1] && (d.month != 2 || d.day != 29 || leap);
+}
 
 Value truth(bool t) {
   Value v{Kind::Boolean, t ? "true" : "false"};

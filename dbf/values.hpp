@@ -79,6 +79,10 @@ inline bool flagged_null(const Field& field, std::span<const uint8_t> record) no
   return record_bit(record, field.null_bit);
 }
 
+// A day of the Gregorian calendar in years 1 to 9999: what a date must be
+// to be a Date value rather than text.
+bool calendar_date(const Date& d);
+
 // A C field of width 3 read as a packed date (dbf/packed_date.hpp): a Date
 // in ISO text when it is a calendar date; null when the bytes are blank,
 // NUL or decode to the empty date 0/0/0 (80 80 80); else Text, the eight

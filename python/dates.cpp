@@ -31,13 +31,6 @@ constexpr int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
 static_assert(days_from_civil(1970, 1, 1) == 0);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
 
-bool calendar_day(const dbf::Date& d) {
-  static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1) return false;
-  const bool leap = d.year % 4 == 0 && (d.year % 100 != 0 || d.year % 400 == 0);
-  return d.day <= kDays[d.month - 1] && (d.month != 2 || d.day < 29 || leap);
-}
-
 // A D field of eight digits that form a calendar date, read without
 // dbf::decode's text: the common case, and the same answer.
 bool digits_date(const uint8_t* b, dbf::Date& out) {
@@ -47,7 +40,7 @@ bool digits_date(const uint8_t* b, dbf::Date& out) {
     if (n[i] > 9) return false;
   }
   out = {n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]};
-  return calendar_day(out);
+  return dbf::calendar_date(out);
 }
 
 // A packed date that names a calendar day, read as decode_packed_date
@@ -55,7 +48,7 @@ bool digits_date(const uint8_t* b, dbf::Date& out) {
 bool packed_day(const uint8_t* b, dbf::Date& out) {
   const bool blank = b[0] == b[1] && b[1] == b[2] && (b[0] == ' ' || b[0] == 0);
   out = dbf::decode_packed(dbf::packed_number(b));
-  return !blank && calendar_day(out);
+  return !blank && dbf::calendar_date(out);
 }
 
 struct Stamp {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbf/block.hpp"
+#include "dbf/formats.hpp"
 #include "host/os/os.hpp"
 
 namespace udf::host {
@@ -51,6 +52,16 @@ class Output {
   std::size_t buffer_bytes_ = dbf::Block::preferred_bytes();
   std::size_t used_ = 0;
   std::string why_;
+};
+
+// Bytes into an Output, for the DBF library's writers.
+class OutputSink : public dbf::Sink {
+ public:
+  explicit OutputSink(Output& out) : out_(out) {}
+  bool write(std::string_view bytes) override { return out_.write(bytes); }
+
+ private:
+  Output& out_;
 };
 
 // "udf dates [#####     ]  42%" on stderr when it is a terminal, the job is

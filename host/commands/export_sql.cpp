@@ -71,8 +71,6 @@ int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
 
 }  // namespace
 
-bool OutputSink::write(std::string_view bytes) { return out_.write(bytes); }
-
 void add_sql_options(CLI::App& app, SqlArgs& a) {
   app.add_option("--table", a.table, "pgsql, sqlite: the table's name (default: the file's)")
       ->type_name("NAME");

@@ -45,16 +45,6 @@ void plan_sql_table(const Job& job, const std::vector<std::string>& names,
                     const std::vector<const dbf::Field*>& fields,
                     const std::vector<db::Origin>& origins, bool raw, SqlArgs& a);
 
-// Bytes into a command's output.
-class OutputSink : public dbf::Sink {
- public:
-  explicit OutputSink(Output& out) : out_(out) {}
-  bool write(std::string_view bytes) override;
-
- private:
-  Output& out_;
-};
-
 struct SqlRows {
   const std::vector<dbf::Column>& columns;
   const dbf::TextDecoder& decoder;
