@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "dbf/ascii.hpp"
 #include "dbf/formats.hpp"
 
 namespace db {
@@ -155,12 +156,6 @@ bool plain_word(std::string_view s) {
   });
 }
 
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
-
 }  // namespace
 
 bool is_keyword(std::string_view lower) {
@@ -168,7 +163,7 @@ bool is_keyword(std::string_view lower) {
 }
 
 std::string identifier(std::string_view name, bool keep_case) {
-  std::string n = keep_case ? std::string(name) : folded(name);
+  std::string n = keep_case ? std::string(name) : dbf::ascii_lower(name);
   if (plain_word(n) && !is_keyword(n)) return n;
   std::string quoted = "\"";
   for (const char c : n) {
@@ -189,7 +184,7 @@ Names column_names(std::vector<std::string> names, bool keep_case) {
   for (std::string& change : dbf::make_unique_names(names)) out.notes.push_back(std::move(change));
   for (const std::string& n : names) {
     out.sql.push_back(identifier(n, keep_case));
-    if (out.sql.back().front() == '"' && is_keyword(folded(n))) {
+    if (out.sql.back().front() == '"' && is_keyword(dbf::ascii_lower(n))) {
       out.notes.push_back(n + " is a keyword: written " + out.sql.back());
     }
   }

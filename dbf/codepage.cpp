@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "dbf/ascii.hpp"
 #include "dbf/layout.hpp"
 #include "dbf/memo_file.hpp"
 #include "dbf/values.hpp"
@@ -22,12 +23,6 @@ std::size_t ascii_prefix(std::string_view s) {
   }
   while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
 }
 
 uint32_t digits(std::string_view s) noexcept {
@@ -187,7 +182,7 @@ Driver language_driver(uint8_t byte) noexcept {
 }
 
 uint32_t code_page_number(std::string_view name) noexcept {
-  const std::string n = lower(name);
+  const std::string n = ascii_lower(name);
   static constexpr std::pair<std::string_view, uint32_t> kNamed[] = {
       {"mac_roman", 10000}, {"macintosh", 10000}, {"mac_cyrillic", 10007}, {"mac_latin2", 10029},
       {"mac_greek", 10006}, {"latin1", 28591},    {"utf-8", 65001},        {"utf8", 65001},

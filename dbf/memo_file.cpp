@@ -1,9 +1,9 @@
 #include "dbf/memo_file.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
+#include "dbf/ascii.hpp"
 #include "dbf/layout.hpp"
 
 namespace dbf::memo {
@@ -29,16 +29,10 @@ uint32_t little_endian(const uint8_t* b, std::size_t n) {
   return v;
 }
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 Format format_of(std::string_view file_name, uint8_t version) {
-  const std::string name = upper(file_name);
+  const std::string name = ascii_upper(file_name);
   if (name.ends_with(kFptExtension)) return Format::FoxPro;
   // Only dBASE III's own version keeps it from the dBASE IV layout.
   return version == kDbase3Memo ? Format::Dbase3 : Format::Dbase4;
@@ -193,7 +187,7 @@ Beside open_beside(const std::string& table_path, uint8_t version) {
   Beside out;
   // Sorted, so where a table has both (no writer makes that) the .dbt is read.
   for (const std::string& name : memo_files_beside(table_path)) {
-    const std::string ext = upper(std::filesystem::path(name).extension().string());
+    const std::string ext = ascii_upper(std::filesystem::path(name).extension().string());
     if (ext == kFptExtension || ext == kDbtExtension) {
       out.path = (std::filesystem::path(table_path).parent_path() / name).string();
       break;

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <unordered_set>
 
+#include "dbf/ascii.hpp"
 #include "dbf/dbv.hpp"
 #include "dbf/formats.hpp"
 #include "dbf/values.hpp"
@@ -73,13 +73,6 @@ uint32_t bound(const std::optional<int64_t>& at, uint32_t count, uint32_t otherw
   const int64_t n = count;
   const int64_t i = *at < 0 ? std::max<int64_t>(0, n + *at) : std::min<int64_t>(*at, n);
   return static_cast<uint32_t>(i);
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
 }
 
 // Object columns stacked by moving their references, not copying them:
@@ -231,7 +224,7 @@ class FieldNames {
       if (n == name) return f;
     }
     for (const auto& [n, f] : fields_) {
-      if (same_name(n, name)) return f;
+      if (dbf::same_ascii_letters(n, name)) return f;
     }
     std::string known;
     for (const auto& entry : fields_) known += (known.empty() ? "" : ", ") + entry.first;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/ascii.hpp"
 #include "internal.hpp"
 
 namespace {
@@ -37,12 +38,7 @@ bool hook_refuses(RtAttachStep step) {
 }
 
 bool same_name(const char* a, const char* b) {
-  if (a == nullptr || b == nullptr) return false;
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (up(*a) != up(*b)) return false;
-  }
-  return *a == *b;
+  return a != nullptr && b != nullptr && dbf::same_ascii_letters(a, b);
 }
 
 // The latest registration of a name wins.

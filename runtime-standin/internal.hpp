@@ -24,22 +24,11 @@ auto guarded(Body&& body, Fallback&& fallback) noexcept -> decltype(body()) {
 }
 
 // ---- text ----
-inline char upper_ascii(char c) noexcept {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 // Without the spaces at either end.
 inline std::string_view trim_blanks(std::string_view s) noexcept {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
-}
-// Equal when ASCII letters are compared without regard to case.
-inline bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
 }
 
 // ---- values ----

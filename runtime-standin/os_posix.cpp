@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/ascii.hpp"
 #include "internal.hpp"
 #include "intl_format.hpp"
 #include "os.hpp"
@@ -102,7 +103,7 @@ int find_ignoring_case(const std::string& dir, const std::string& name, std::str
   found.clear();
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry(e->d_name);
-    if (equal_ignoring_case(entry, name) && (found.empty() || entry < found)) found = entry;
+    if (dbf::same_ascii_letters(entry, name) && (found.empty() || entry < found)) found = entry;
   }
   ::closedir(d);
   return found.empty() ? ENOENT : 0;

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dbf/ascii.hpp"
 #include "internal.hpp"
 
 namespace udfrt {
@@ -28,11 +29,7 @@ std::unordered_set<std::string>& symbol_table() {
 
 const char* intern(std::string_view name) noexcept {
   return guarded(
-      [&]() -> const char* {
-        std::string upper(name);
-        for (char& c : upper) c = upper_ascii(c);
-        return symbol_table().insert(std::move(upper)).first->c_str();
-      },
+      [&]() -> const char* { return symbol_table().insert(dbf::ascii_upper(name)).first->c_str(); },
       []() -> const char* { return nullptr; });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbf.hpp"
+#include "dbf/ascii.hpp"
 #include "dbf/reader.hpp"
 #include "internal.hpp"
 #include "os.hpp"
@@ -65,11 +66,7 @@ void raise_no_table(const char* operation) {
   raise_dbf(RT_EG_NOTABLE, operation, "No table is open in the current work area");
 }
 
-std::string upper_trimmed(std::string_view s) {
-  std::string out(udfrt::trim_blanks(s));
-  for (char& c : out) c = udfrt::upper_ascii(c);
-  return out;
-}
+std::string upper_trimmed(std::string_view s) { return dbf::ascii_upper(udfrt::trim_blanks(s)); }
 
 // "C:\DATA\CUST.DBF" -> "CUST"; "A.B.DBF" -> "A.B".
 std::string default_alias(std::string_view path) {
@@ -200,7 +197,7 @@ int select_area(const RtUsual& area) {
       if (text.size() == 1) {
         const char c = text[0];
         if (c >= '0' && c <= '9') return select_number(c - '0', area);
-        const char up = udfrt::upper_ascii(c);
+        const char up = dbf::ascii_upper(c);
         if (up >= 'A' && up <= 'J') return select_number(up - 'A' + 1, area);
       }
       return select_alias(text, area);
@@ -423,7 +420,7 @@ uint32_t FieldPos(const char* name, uint32_t len) {
   // Field names are stored trimmed.
   const auto& fields = a->header.fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (udfrt::equal_ignoring_case(fields[i].name, wanted)) return static_cast<uint32_t>(i + 1);
+    if (dbf::same_ascii_letters(fields[i].name, wanted)) return static_cast<uint32_t>(i + 1);
   }
   return 0;
 }

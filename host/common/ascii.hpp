@@ -1,5 +1,5 @@
-// ASCII text as udf's parsers and messages treat it: names, digits, case,
-// the nearest of some names to a typo, a CSV field.
+// ASCII text as udf's parsers and messages treat it (its case is
+// dbf/ascii.hpp's): names, digits, the nearest of some names to a typo, a CSV field.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +17,6 @@ inline bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
 
 // One digit or more, and nothing else.
 bool all_digits(std::string_view s);
-
-// ASCII letters in upper case; other bytes as they are.
-std::string upper(std::string_view s);
-// Equal but for the case of ASCII letters.
-bool same_letters(std::string_view a, std::string_view b);
 
 // Levenshtein distance ignoring ASCII case.
 std::size_t edit_distance(std::string_view a, std::string_view b);

@@ -1,5 +1,6 @@
 #include "host/library/session.hpp"
 
+#include "dbf/ascii.hpp"
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 
@@ -37,7 +38,7 @@ std::optional<Callable> Session::find(std::string_view name, bool any_case) {
   }
   if (!any_case) return std::nullopt;
   for (const auto& f : function_forms()) {
-    if (same_letters(f.name, name)) return exported(&f);
+    if (dbf::same_ascii_letters(f.name, name)) return exported(&f);
   }
   return std::nullopt;
 }

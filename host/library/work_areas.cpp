@@ -1,5 +1,6 @@
 #include "host/library/work_areas.hpp"
 
+#include "dbf/ascii.hpp"
 #include "host/common/ascii.hpp"
 
 namespace udf::host {
@@ -12,7 +13,7 @@ std::string unmapped_drive(const std::string& path) {
   const bool mapped = resolved != nullptr;
   rt_free(resolved);
   if (mapped) return {};
-  const std::string d = upper(path.substr(0, 1));
+  const std::string d = dbf::ascii_upper(path.substr(0, 1));
   return "drive " + d + ": is not mapped; map it with --drive " + d +
          "=DIR (in the shell: SET DRIVE " + d + " TO DIR)";
 }
@@ -70,8 +71,8 @@ bool resolve_fields(const std::vector<std::string>& names, std::vector<FieldInfo
       std::vector<std::string> candidates;
       candidates.reserve(all.size());
       for (const auto& f : all) candidates.push_back(f.name);
-      why = "no field " + n + did_you_mean(nearest_of(upper(n), candidates)) + "; the fields are " +
-            field_list(all);
+      why = "no field " + n + did_you_mean(nearest_of(dbf::ascii_upper(n), candidates)) +
+            "; the fields are " + field_list(all);
       return false;
     }
     out.push_back(all[pos - 1]);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dbf/ascii.hpp"
 #include "host/common/ascii.hpp"
 #include "host/shell/literal.hpp"
 
@@ -102,7 +103,7 @@ class Parser {
     end = at;
     while (end < s_.size() && is_name_char(s_[end])) ++end;
     const std::string_view name = s_.substr(at, end - at);
-    if (same_letters(name, "NIL")) {
+    if (dbf::same_ascii_letters(name, "NIL")) {
       e.kind = Expr::Kind::Literal;
       i_ = end;
       return true;

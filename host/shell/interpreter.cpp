@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "dbf/ascii.hpp"
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
@@ -29,7 +30,7 @@ constexpr RtFnInfo kRtFns[] = {
 };
 
 const RtFnInfo* find_rt_fn(std::string_view name) {
-  const std::string n = upper(name);
+  const std::string n = dbf::ascii_upper(name);
   for (const auto& f : kRtFns) {
     if (f.name == n) return &f;
   }

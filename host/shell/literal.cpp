@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dbf/ascii.hpp"
 #include "dbf/values.hpp"
 #include "host/common/ascii.hpp"
 
@@ -227,9 +228,9 @@ std::string format_float(double d, int decimals) {
 
 ParseResult parse_literal(std::string_view t) {
   if (t.empty()) return fail("an empty argument");
-  if (same_letters(t, "NIL")) return ok(rt_nil());
-  if (same_letters(t, ".T.")) return ok(rt_logic(1));
-  if (same_letters(t, ".F.")) return ok(rt_logic(0));
+  if (dbf::same_ascii_letters(t, "NIL")) return ok(rt_nil());
+  if (dbf::same_ascii_letters(t, ".T.")) return ok(rt_logic(1));
+  if (dbf::same_ascii_letters(t, ".F.")) return ok(rt_logic(0));
   if (t[0] == '"' || t[0] == '\'') return parse_quoted(t);
   if ((t[0] == 'x' || t[0] == 'X') && t.size() >= 2 && t[1] == '"') return parse_hex_string(t);
   if (t.size() >= 2 && t[0] == '0' && (t[1] == 'd' || t[1] == 'D')) return parse_date(t);
@@ -252,7 +253,8 @@ ParseResult parse_argument(std::string_view t) {
   }
   const bool quoted = !t.empty() && (t[0] == '"' || t[0] == '\'' || t[0] == '#' ||
                                      ((t[0] == 'x' || t[0] == 'X') && t.size() > 1 && t[1] == '"'));
-  const bool keyword = same_letters(t, "NIL") || same_letters(t, ".T.") || same_letters(t, ".F.");
+  const bool keyword = dbf::same_ascii_letters(t, "NIL") || dbf::same_ascii_letters(t, ".T.") ||
+                       dbf::same_ascii_letters(t, ".F.");
   if (quoted || keyword || number_shaped(t) || date_shaped(t)) return parse_literal(t);
   return ok(rt_string(t.data(), static_cast<uint32_t>(t.size())));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbf/ascii.hpp"
 #include "host/common/ascii.hpp"
 #include "host/shell/literal.hpp"
 
@@ -66,14 +67,14 @@ std::string unknown_verb(std::string_view verb) {
     names.emplace_back(v.name);
     if (!v.also.empty()) names.emplace_back(v.also);
   }
-  return "unknown command " + std::string(verb) + did_you_mean(nearest_of(upper(verb), names)) +
-         "; HELP lists the commands";
+  return "unknown command " + std::string(verb) +
+         did_you_mean(nearest_of(dbf::ascii_upper(verb), names)) + "; HELP lists the commands";
 }
 
 }  // namespace
 
 bool is_keyword(std::string_view word, std::string_view keyword) {
-  const std::string w = upper(word);
+  const std::string w = dbf::ascii_upper(word);
   if (w == keyword) return true;
   return w.size() >= 4 && w.size() < keyword.size() && keyword.substr(0, w.size()) == w;
 }

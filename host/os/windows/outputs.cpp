@@ -10,6 +10,7 @@
 #include <random>
 #include <system_error>
 
+#include "dbf/ascii.hpp"
 #include "host/common/ascii.hpp"
 #include "host/os/os.hpp"
 
@@ -75,7 +76,7 @@ std::optional<FileId> file_identity(const std::string& path) {
 }
 
 bool names_device(const std::string& path) {
-  const std::string stem = upper(fs::path(path).stem().string());
+  const std::string stem = dbf::ascii_upper(fs::path(path).stem().string());
   if (stem == "NUL" || stem == "CON" || stem == "PRN" || stem == "AUX") return true;
   return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
          stem[3] >= '1' && stem[3] <= '9';
