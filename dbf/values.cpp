@@ -34,9 +34,12 @@ double level7_double(const uint8_t* p) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // NUL padding counts as blank padding: some writers fill with either.
-bool is_pad(char c) { return is_space(c) || c == '\0'; }
+constexpr auto is_pad = [](char c) { return is_space(c) || c == '\0'; };
 
-std::string_view strip(std::string_view s, bool (*drop)(char)) {
+// A template, so that the test is inlined: numbers stand right-aligned
+// behind their blanks.
+template <class Drop>
+std::string_view strip(std::string_view s, Drop drop) {
   while (!s.empty() && drop(s.front())) s.remove_prefix(1);
   while (!s.empty() && drop(s.back())) s.remove_suffix(1);
   return s;
@@ -49,9 +52,12 @@ void digits_of(std::string_view s, std::string& out) {
   out.append(s.substr(i));
 }
 
-std::size_t digit_run(std::string_view s, std::size_t at) {
+// The end of the run of digits at `at`, their value added to `mag` (which
+// wraps past 19 digits: its caller counts them).
+std::size_t digit_run(std::string_view s, std::size_t at, uint64_t& mag) {
   std::size_t end = at;
-  while (end < s.size() && is_digit(s[end])) ++end;
+  for (; end < s.size() && is_digit(s[end]); ++end)
+    mag = mag * 10 + static_cast<uint64_t>(s[end] - '0');
   return end;
 }
 
@@ -115,7 +121,16 @@ void number_parts(Value& v) {
   exact_number(v, negative ? -units : units, static_cast<uint8_t>(scale));
 }
 
-bool number_text(std::string_view b, std::string& out) {
+// What number_text read on the way: a number without an exponent of at most
+// 18 digits is exact as units / 10^scale, without reading its text again.
+struct Scanned {
+  uint64_t mag = 0;
+  std::size_t digits = 0;
+  std::size_t scale = 0;
+  bool exponent = false;
+};
+
+bool number_text(std::string_view b, std::string& out, Scanned& n) {
   out.clear();
   b = strip(strip(b, is_pad), [](char c) { return c == '*'; });
   std::size_t at = 0;
@@ -123,11 +138,13 @@ bool number_text(std::string_view b, std::string& out) {
     if (b[0] == '-') out += '-';
     ++at;
   }
-  const std::size_t int_end = digit_run(b, at);
+  const std::size_t int_end = digit_run(b, at, n.mag);
   std::size_t end = int_end;
   std::size_t frac_end = int_end;
-  if (end < b.size() && (b[end] == '.' || b[end] == ',')) frac_end = digit_run(b, end + 1);
-  if (int_end == at && frac_end <= int_end + 1) return false;  // no digit at all
+  if (end < b.size() && (b[end] == '.' || b[end] == ',')) frac_end = digit_run(b, end + 1, n.mag);
+  n.scale = frac_end > int_end ? frac_end - int_end - 1 : 0;
+  n.digits = int_end - at + n.scale + (int_end == at ? 1 : 0);  // "0" put before ".5" too
+  if (int_end == at && frac_end <= int_end + 1) return false;   // no digit at all
   if (int_end == at) out += '0';
   digits_of(b.substr(at, int_end - at), out);
   if (frac_end > int_end + 1) out.append(".").append(b.substr(int_end + 1, frac_end - int_end - 1));
@@ -135,7 +152,9 @@ bool number_text(std::string_view b, std::string& out) {
   if (end < b.size() && (b[end] == 'e' || b[end] == 'E')) {
     std::size_t e = end + 1;
     if (e < b.size() && (b[e] == '-' || b[e] == '+')) ++e;
-    const std::size_t e_end = digit_run(b, e);
+    uint64_t exponent = 0;
+    const std::size_t e_end = digit_run(b, e, exponent);
+    n.exponent = true;
     if (e_end == e) return false;
     out.append("e").append(b.substr(end + 1, e_end - end - 1));
     end = e_end;
@@ -318,9 +337,15 @@ constexpr bool fixed_type(const Field& f) {
 }
 
 Value numeric(std::string_view b, std::string& s) {
-  if (number_text(b, s)) {
+  Scanned n;
+  if (number_text(b, s, n)) {
     Value v = number(s);
-    number_parts(v);
+    if (n.digits <= 18 && !n.exponent) {
+      const auto units = static_cast<int64_t>(n.mag);
+      exact_number(v, s[0] == '-' ? -units : units, static_cast<uint8_t>(n.scale));
+    } else {
+      number_parts(v);
+    }
     return v;
   }
   // Blanks or the stars of an overflow: no value.
