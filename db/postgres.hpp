@@ -13,6 +13,10 @@ struct pg_conn;
 
 namespace db {
 
+// Opens libpq the first time (db/client_library.hpp): the empty text, or
+// why it cannot be, in one line.
+const std::string& load_libpq();
+
 // Why a connection string may not be used (one line that quotes none of
 // it), or the empty text: it must parse, and hold no password, which the
 // process list would show.

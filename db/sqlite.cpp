@@ -1,14 +1,18 @@
 #include "db/sqlite.hpp"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+
+#include "db/sqlite_api.hpp"
 
 namespace db {
 
-void SqliteWriter::Close::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
-void SqliteWriter::Close::operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
-void SqliteWriter::Close::operator()(unsigned char* bytes) const noexcept { sqlite3_free(bytes); }
+void SqliteWriter::Close::operator()(sqlite3* db) const noexcept { sqlite().sqlite3_close(db); }
+void SqliteWriter::Close::operator()(sqlite3_stmt* s) const noexcept {
+  sqlite().sqlite3_finalize(s);
+}
+void SqliteWriter::Close::operator()(unsigned char* bytes) const noexcept {
+  sqlite().sqlite3_free(bytes);
+}
 
 SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableDef table)
     : RowWriter(table.columns.size()),
@@ -21,22 +25,24 @@ SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableDef table)
 SqliteWriter::~SqliteWriter() { insert_.reset(); }
 
 std::string SqliteWriter::error() const {
-  return db_ ? sqlite3_errmsg(db_.get()) : "out of memory";
+  return db_ ? sqlite().sqlite3_errmsg(db_.get()) : "out of memory";
 }
 
 std::string SqliteWriter::open(const std::string& path) {
+  if (const std::string& why = load_sqlite(); !why.empty()) return why;
   sqlite3* db = nullptr;
   // One thread: no locks around each call.
   const int flags = SQLITE_OPEN_NOMUTEX |
                     (path.empty() ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY
                                   : SQLITE_OPEN_READWRITE);
-  const int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db, flags, nullptr);
+  const int rc =
+      sqlite().sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db, flags, nullptr);
   db_.reset(db);
   return rc == SQLITE_OK ? std::string() : error();
 }
 
 std::string SqliteWriter::exec(const std::string& sql) {
-  return sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+  return sqlite().sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
              ? std::string()
              : error();
 }
@@ -48,15 +54,15 @@ std::string SqliteWriter::begin() {
     sqlite3_stmt* probe = nullptr;
     const std::string sql = "SELECT 1 FROM " + table_.name + " LIMIT 0";
     const bool exists =
-        sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
-    sqlite3_finalize(probe);
+        sqlite().sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
+    sqlite().sqlite3_finalize(probe);
     if (exists) return "a table " + table_.name + " is there already (--drop replaces it)";
   }
   if (std::string why = exec(drop_and_create(table_, Dialect::Sqlite)); !why.empty()) return why;
   std::string sql = "INSERT INTO " + table_.name + " (" + column_list(table_) + ") VALUES (";
   for (std::size_t i = 0; i < table_.columns.size(); ++i) sql += i == 0 ? "?" : ", ?";
   sqlite3_stmt* insert = nullptr;
-  const int rc = sqlite3_prepare_v2(db_.get(), (sql + ")").c_str(), -1, &insert, nullptr);
+  const int rc = sqlite().sqlite3_prepare_v2(db_.get(), (sql + ")").c_str(), -1, &insert, nullptr);
   insert_.reset(insert);
   return rc == SQLITE_OK ? std::string() : error();
 }
@@ -67,17 +73,17 @@ void SqliteWriter::bind(int at, const dbf::Value& v, std::size_t column) {
   std::string& text = texts_[column];
   const SqlType t = table_.types[column];
   if (!fits(v, t, column)) {
-    sqlite3_bind_null(s, at);
+    sqlite().sqlite3_bind_null(s, at);
   } else if (v.kind == dbf::Kind::Number) {
     const bool whole = t.base == Base::Integer || t.base == Base::Bigint ||
                        (t.base == Base::Numeric && t.scale == 0);
     if (whole && v.exact && v.scale == 0) {
-      sqlite3_bind_int64(s, at, v.units);
+      sqlite().sqlite3_bind_int64(s, at, v.units);
     } else {
-      sqlite3_bind_double(s, at, v.real);
+      sqlite().sqlite3_bind_double(s, at, v.real);
     }
   } else if (v.kind == dbf::Kind::Boolean) {
-    sqlite3_bind_int(s, at, v.truth ? 1 : 0);
+    sqlite().sqlite3_bind_int(s, at, v.truth ? 1 : 0);
   } else if (t.base == Base::Bytes) {
     std::string_view bytes = v.text;
     if (v.kind == dbf::Kind::Hex) {
@@ -85,7 +91,7 @@ void SqliteWriter::bind(int at, const dbf::Value& v, std::size_t column) {
       append_unhexed(v.text, text);
       bytes = text;
     }
-    sqlite3_bind_blob64(s, at, bytes.data(), bytes.size(), SQLITE_STATIC);
+    sqlite().sqlite3_bind_blob64(s, at, bytes.data(), bytes.size(), SQLITE_STATIC);
   } else {
     std::string_view utf8 = v.text;
     if (v.kind == dbf::Kind::Text) {
@@ -98,14 +104,14 @@ void SqliteWriter::bind(int at, const dbf::Value& v, std::size_t column) {
       std::replace(text.begin(), text.end(), 'T', ' ');
       utf8 = text;
     }
-    sqlite3_bind_text64(s, at, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite().sqlite3_bind_text64(s, at, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8);
   }
 }
 
 bool SqliteWriter::row(std::span<const dbf::Value> values) {
   for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i], i);
-  const int rc = sqlite3_step(insert_.get());
-  sqlite3_reset(insert_.get());
+  const int rc = sqlite().sqlite3_step(insert_.get());
+  sqlite().sqlite3_reset(insert_.get());
   if (rc == SQLITE_DONE) return true;
   why_ = error();
   return false;
@@ -118,7 +124,8 @@ std::string SqliteWriter::commit() {
 
 bool SqliteWriter::image(dbf::Sink& sink) {
   sqlite3_int64 size = 0;
-  const std::unique_ptr<unsigned char, Close> bytes(sqlite3_serialize(db_.get(), "main", &size, 0));
+  const std::unique_ptr<unsigned char, Close> bytes(
+      sqlite().sqlite3_serialize(db_.get(), "main", &size, 0));
   return bytes != nullptr &&
          sink.write({reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size)});
 }

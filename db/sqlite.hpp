@@ -17,6 +17,10 @@ struct sqlite3_stmt;
 
 namespace db {
 
+// Opens SQLite the first time (db/client_library.hpp): the empty text, or
+// why it cannot be, in one line.
+const std::string& load_sqlite();
+
 class SqliteWriter : public RowWriter {
  public:
   SqliteWriter(const dbf::TextDecoder& decoder, TableDef table);

@@ -88,6 +88,7 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
   if (format == "sqlite") {
 #if defined(UDF_HAVE_SQLITE)
     a.target = SqlTarget::Sqlite;
+    if (const std::string& why = db::load_sqlite(); !why.empty()) return bad_input("export", why);
     return sqlite_path(job, output, a);
 #else
     return usage_error(
@@ -104,6 +105,7 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
     return usage_error("-o postgresql://... and --db both name a server: give one", "export");
   }
   if (a.conninfo.empty()) a.conninfo = output;
+  if (const std::string& why = db::load_libpq(); !why.empty()) return bad_input("export", why);
   // Never quoted: it may hold what it must not.
   if (std::string why = db::conninfo_fault(a.conninfo); !why.empty()) {
     return bad_input("the connection string", why);
