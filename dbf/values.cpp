@@ -196,7 +196,9 @@ Value iso_date(std::string_view b, std::string& out) {
   Value v{Kind::Date};
   v.date = {num(0, 4), num(4, 2), num(6, 2)};
   if (!calendar_date(v.date)) return {};
-  iso_text(v.date, out);
+  // The digits as they stand: iso_text's text, without making it again.
+  const char text[] = {b[0], b[1], b[2], b[3], '-', b[4], b[5], '-', b[6], b[7]};
+  out.assign(text, sizeof text);
   v.text = out;
   return v;
 }
