@@ -119,6 +119,9 @@ check_depends() {
   has_depends udf libc6 libstdc++6 libedit2 "$runtime" "$library"
   has_depends dev "$runtime" "$library"
   echo "ok: each package depends on its libraries and siblings of version $version"
+  # udf opens these when a load needs them: no dependency dpkg-shlibdeps sees.
+  same "udf recommends the database clients" \
+    "$(dpkg-deb -f "${deb_of[udf]}" Recommends)" "libpq5, libsqlite3-0"
 }
 
 # Installs the packages one by one, each after those it depends on.
@@ -160,6 +163,11 @@ check_deb() {
   (cd "$tmp" && udf demo >"$tmp/demo") || fail "udf demo from PATH failed"
   grep -q 'UnPackDate' "$tmp/demo" || fail "udf demo printed no UnPackDate: $(head "$tmp/demo")"
   echo "ok: udf demo from PATH"
+  # SQLite, opened when a load needs it, from the system's library.
+  udf export "$src/tests/fixtures/people.dbf" --format sqlite -o "$tmp/people.db" ||
+    fail "udf export --format sqlite from PATH failed"
+  same "udf export --format sqlite" \
+    "$(/usr/bin/python3 -c "import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute('select count(*) from people').fetchone()[0])" "$tmp/people.db")" 3
   same "man -w udf" "$(man -w udf)" /usr/share/man/man1/udf.1.gz
   MANPAGER=cat MANWIDTH=80 man udf 2>/dev/null | grep -q "udf $version" || fail "man udf lacks the version"
   echo "ok: man udf"
