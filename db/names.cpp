@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "dbf/formats.hpp"
 
 namespace db {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "dbf/layout.hpp"
 #include "dbf/memo_file.hpp"
 #include "dbf/values.hpp"

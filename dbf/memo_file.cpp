@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "dbf/layout.hpp"
 
 namespace dbf::memo {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "dbf/dbv.hpp"
 #include "dbf/formats.hpp"
 #include "dbf/values.hpp"

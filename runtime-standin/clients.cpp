@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "internal.hpp"
 
 namespace {

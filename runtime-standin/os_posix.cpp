@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "internal.hpp"
 #include "intl_format.hpp"
 #include "os.hpp"

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "internal.hpp"
 
 namespace udfrt {

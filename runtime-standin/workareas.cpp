@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dbf.hpp"
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "dbf/reader.hpp"
 #include "internal.hpp"
 #include "os.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 
 namespace udf::host {
 

@@ -1,5 +1,5 @@
 // ASCII text as udf's parsers and messages treat it (its case is
-// dbf/ascii.hpp's): names, digits, the nearest of some names to a typo, a CSV field.
+// dbf/ascii_case.hpp's): names, digits, the nearest of some names to a typo, a CSV field.
 #pragma once
 
 #include <cstddef>

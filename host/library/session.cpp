@@ -1,6 +1,6 @@
 #include "host/library/session.hpp"
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 

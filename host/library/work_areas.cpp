@@ -1,6 +1,6 @@
 #include "host/library/work_areas.hpp"
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/common/ascii.hpp"
 
 namespace udf::host {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"

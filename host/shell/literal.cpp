@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "dbf/values.hpp"
 #include "host/common/ascii.hpp"
 

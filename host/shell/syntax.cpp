@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/common/ascii.hpp"
 #include "host/shell/literal.hpp"
 

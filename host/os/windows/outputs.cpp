@@ -10,7 +10,7 @@
 #include <random>
 #include <system_error>
 
-#include "dbf/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/common/ascii.hpp"
 #include "host/os/os.hpp"
 
