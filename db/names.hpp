@@ -26,5 +26,7 @@ struct Names {
 // a name met again (in any case) renamed NAME_2, NAME_3, ..., an empty name
 // called column_N (its position from 1).
 Names column_names(std::vector<std::string> names, bool keep_case);
+// The same names made unique, not yet identifiers: for quoting of another kind.
+Names unique_names(std::vector<std::string> names);
 
 }  // namespace db

@@ -263,10 +263,8 @@ int plan_columns(Job& job, Args& a) {
     a.plan.columns.push_back(column_of(f, dates, memos, a.plan, *a.decoder));
   }
   for (const auto& c : a.plan.columns) a.plan.names.push_back(c.name);
-  if (sql) {
-    plan_sql_table(job, a.plan.names, a.plan.fields, a.plan.origins, a.text.raw, a.sql);
-    return kGoOn;
-  }
+  if (sql)
+    return plan_sql_table(job, a.plan.names, a.plan.fields, a.plan.origins, a.text.raw, a.sql);
   for (const std::string& change : dbf::make_unique_names(a.plan.names)) {
     error_line("udf: warning: " + job.table + ": a second column of the same name: " + change);
   }
@@ -341,8 +339,8 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
   add_table_operand(app, common);
   add_output_option(app, common);
-  app.add_option("--format", a->format, "csv (the default), jsonl, json, pgsql or sqlite")
-      ->check(CLI::IsMember({"csv", "jsonl", "json", "pgsql", "sqlite"}));
+  app.add_option("--format", a->format, "csv (the default), jsonl, json, pgsql, sqlite or mysql")
+      ->check(CLI::IsMember({"csv", "jsonl", "json", "pgsql", "sqlite", "mysql"}));
   add_fields_option(app, a->fields);
   app.add_option("--dates", a->dates, "these fields as packed dates")
       ->delimiter(',')

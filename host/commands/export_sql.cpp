@@ -29,19 +29,22 @@ bool names_server(const std::string& output) {
 }
 
 // Options of the SQL targets given to another: a usage error, else kGoOn.
-int options_fit(const std::string& format, const SqlArgs& a) {
-  const bool sql = format == "pgsql" || format == "sqlite";
+int options_fit(const std::string& format, const std::string& output, const SqlArgs& a) {
+  const bool sql = format == "pgsql" || format == "sqlite" || format == "mysql";
   if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty())) {
     return usage_error(
-        "--table, --drop, --no-create, --keep-case and --db are for --format pgsql "
-        "and sqlite",
+        "--table, --drop, --no-create, --keep-case and --db are for --format pgsql, "
+        "sqlite and mysql",
         "export");
   }
   if (a.drop && a.no_create) {
     return usage_error("--drop removes the table that --no-create loads into: give one", "export");
   }
-  if (format == "sqlite" && !a.conninfo.empty()) {
+  if ((format == "sqlite" || format == "mysql") && !a.conninfo.empty()) {
     return usage_error("--db names a PostgreSQL server: --format pgsql", "export");
+  }
+  if (db::names_mysql(output) && format != "mysql") {
+    return usage_error("-o mysql://... names a MariaDB server: --format mysql", "export");
   }
   return kGoOn;
 }
@@ -84,7 +87,8 @@ void add_sql_options(CLI::App& app, SqlArgs& a) {
 
 int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
                      const std::string& output, SqlArgs& a) {
-  if (const int s = options_fit(format, a); s != kGoOn) return s;
+  if (const int s = options_fit(format, output, a); s != kGoOn) return s;
+  if (format == "mysql") return check_mysql_target(job, output, a);
   if (format == "sqlite") {
 #if defined(UDF_HAVE_SQLITE)
     a.target = SqlTarget::Sqlite;
@@ -121,9 +125,12 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
 #endif
 }
 
-void plan_sql_table(const Job& job, const std::vector<std::string>& names,
-                    const std::vector<const dbf::Field*>& fields,
-                    const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
+int plan_sql_table(const Job& job, const std::vector<std::string>& names,
+                   const std::vector<const dbf::Field*>& fields,
+                   const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
+  if (a.target == SqlTarget::MysqlScript || a.target == SqlTarget::MysqlServer) {
+    return plan_mysql_table(job, names, fields, origins, raw, a);
+  }
   db::TableDef& t = a.def;
   const std::string table = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
   t.name = db::identifier(table, a.keep_case);
@@ -136,6 +143,7 @@ void plan_sql_table(const Job& job, const std::vector<std::string>& names,
   }
   t.drop = a.drop;
   t.create = !a.no_create;
+  return kGoOn;
 }
 
 namespace {
@@ -224,6 +232,9 @@ int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
     case SqlTarget::Server:
       return run_server(job, a, rows);
 #endif
+    case SqlTarget::MysqlScript:
+    case SqlTarget::MysqlServer:
+      return run_mysql(job, a, rows);
     default:
       return run_script(job, a, rows);
   }

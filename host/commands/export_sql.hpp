@@ -1,6 +1,8 @@
 // udf export's SQL targets: a psql script (--format pgsql), a PostgreSQL
 // server through libpq (-o postgresql://..., --db), a SQLite database
-// (--format sqlite). The columns are export.cpp's; this adds their SQL
+// (--format sqlite), a script for the mariadb client (--format mysql) or a
+// MariaDB or MySQL server through libmariadb (-o mysql://...; those in
+// export_mysql.cpp). The columns are export.cpp's; this adds their SQL
 // names and types, the table, and where the rows go.
 #pragma once
 
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "db/mysql.hpp"
+#include "db/mysql_url.hpp"
 #include "db/rows.hpp"
 #include "db/types.hpp"
 #include "dbf/codepage.hpp"
@@ -18,7 +22,7 @@
 
 namespace udf::host {
 
-enum class SqlTarget : uint8_t { None, Script, Server, Sqlite };
+enum class SqlTarget : uint8_t { None, Script, Server, Sqlite, MysqlScript, MysqlServer };
 
 struct SqlArgs {
   std::string table;  // --table; the table file's name when empty
@@ -30,6 +34,11 @@ struct SqlArgs {
   SqlTarget target = SqlTarget::None;
   std::string path;  // --format sqlite: the database file
   db::TableDef def;
+  // MariaDB's: the server, the table, the N and F columns whose DECIMAL
+  // takes the digits of their stored texts.
+  db::MysqlUrl mysql_url;
+  db::MysqlTable mysql;
+  std::vector<std::size_t> digit_columns;
 };
 
 void add_sql_options(CLI::App& app, SqlArgs& a);
@@ -40,10 +49,11 @@ void add_sql_options(CLI::App& app, SqlArgs& a);
 int check_sql_target(Job& job, const std::string& format, const std::string& output, SqlArgs& a);
 
 // The table's SQL names and types, a column each (with its origin); notes
-// on names changed go to stderr.
-void plan_sql_table(const Job& job, const std::vector<std::string>& names,
-                    const std::vector<const dbf::Field*>& fields,
-                    const std::vector<db::Origin>& origins, bool raw, SqlArgs& a);
+// on names changed go to stderr. kGoOn, or the exit status after the
+// message.
+int plan_sql_table(const Job& job, const std::vector<std::string>& names,
+                   const std::vector<const dbf::Field*>& fields,
+                   const std::vector<db::Origin>& origins, bool raw, SqlArgs& a);
 
 struct SqlRows {
   const std::vector<dbf::Column>& columns;
@@ -54,5 +64,12 @@ struct SqlRows {
 
 // The load: the exit status, after its message.
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows);
+
+// MariaDB's parts of the above (export_mysql.cpp).
+int check_mysql_target(Job& job, const std::string& output, SqlArgs& a);
+int plan_mysql_table(const Job& job, const std::vector<std::string>& names,
+                     const std::vector<const dbf::Field*>& fields,
+                     const std::vector<db::Origin>& origins, bool raw, SqlArgs& a);
+int run_mysql(const Job& job, const SqlArgs& a, const SqlRows& rows);
 
 }  // namespace udf::host

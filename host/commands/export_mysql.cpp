@@ -1,0 +1,153 @@
+// udf export into MariaDB or MySQL: the script for the mariadb client
+// (--format mysql) and the direct load (-o mysql://... or mariadb://...).
+#include <cstdio>
+#include <filesystem>
+
+#include "db/names.hpp"
+#include "dbf/ascii_case.hpp"
+#include "host/cli/output.hpp"
+#include "host/commands/export_sql.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+#include "host/library/runtime_errors.hpp"
+#include "host/library/table_source.hpp"
+#if defined(UDF_HAVE_MARIADB)
+#include "db/mysql_load.hpp"
+#endif
+
+namespace udf::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+db::MysqlMode mode_of(const SqlArgs& a) {
+  if (a.drop) return db::MysqlMode::Replace;
+  return a.no_create ? db::MysqlMode::Append : db::MysqlMode::Create;
+}
+
+// Each N and F column's DECIMAL from its header and the digits of its
+// texts, a pass over the table of its own; then VARCHARs as LONGTEXT where
+// a row of them would not fit. False when the table could not be read.
+bool finish_types(const Job& job, const SqlArgs& a, const SqlRows& rows, db::MysqlTable& t) {
+  if (!a.digit_columns.empty()) {
+    std::vector<dbf::Column> numbers;
+    for (const std::size_t i : a.digit_columns) numbers.push_back(rows.columns[i]);
+    std::vector<db::Digits> seen;
+    RuntimeSource source(job.stream.handle);
+    if (!db::scan_digits(source, job.stream.header, job.stream.whole_records, rows.records, numbers,
+                         seen)) {
+      return false;
+    }
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      std::string note;
+      t.def.types[a.digit_columns[k]] = db::mysql_decimal(*numbers[k].field, seen[k], note);
+      if (!note.empty()) {
+        error_line("udf: warning: " + job.table + ": " + numbers[k].field->name + " " + note);
+      }
+    }
+  }
+  db::fit_row(t.def.types);
+  return true;
+}
+
+db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
+  RuntimeSource source(job.stream.handle);
+  Progress progress("udf export", job.stream.whole_records, 200000);
+  return db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records,
+                       rows.columns, writer,
+                       [&progress](uint32_t recno) { progress.update(recno); });
+}
+
+int run_script(const Job& job, const db::MysqlTable& t, const SqlRows& rows) {
+  Output& out = *job.out;
+  OutputSink sink(out);
+  db::MysqlScriptWriter writer(sink, rows.decoder, t);
+  const db::LoadResult r = load(job, rows, writer);
+  if (!r.read_ok) return read_failed(job.table);
+  if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
+  rows.warn(writer);
+  return kExitOk;
+}
+
+#if defined(UDF_HAVE_MARIADB)
+// Straight into the server; a failure closes the connection, which drops
+// the temporary table: nothing of the load stays.
+int run_server(const Job& job, const SqlArgs& a, const db::MysqlTable& t, const SqlRows& rows) {
+  db::MysqlLoad server(rows.decoder, t);
+  if (std::string why = server.connect(a.mysql_url); !why.empty()) {
+    return bad_input(server.name(), why);
+  }
+  if (std::string why = server.begin(); !why.empty()) return bad_input(server.name(), why);
+  const db::LoadResult r = load(job, rows, server);
+  if (!r.read_ok) return read_failed(job.table);
+  if (!r.write_ok) return bad_input(server.name(), server.error() + "; nothing loaded");
+  if (std::string why = server.commit(); !why.empty()) {
+    return bad_input(server.name(), why + "; nothing loaded");
+  }
+  rows.warn(server);
+  std::printf("%s\n", (std::to_string(r.records) + " record" + (r.records == 1 ? "" : "s") +
+                       " loaded into " + t.name + " (" + server.name() + ")")
+                          .c_str());
+  return kExitOk;
+}
+#endif
+
+}  // namespace
+
+int check_mysql_target([[maybe_unused]] Job& job, const std::string& output, SqlArgs& a) {
+  a.target = SqlTarget::MysqlScript;
+  if (!db::names_mysql(output)) return kGoOn;
+#if defined(UDF_HAVE_MARIADB)
+  // Never quoted: it may hold what it must not.
+  if (std::string why = db::parse_mysql_url(output, a.mysql_url); !why.empty()) {
+    return bad_input("the MariaDB URL", why);
+  }
+  if (const std::string& why = db::load_mariadb(); !why.empty()) return bad_input("export", why);
+  a.target = SqlTarget::MysqlServer;
+  job.writes_itself = true;
+  return kGoOn;
+#else
+  return usage_error(
+      "loading into a server is not in this build (no libmariadb): without -o mysql://, "
+      "--format mysql writes a script for the mariadb client",
+      "export");
+#endif
+}
+
+int plan_mysql_table(const Job& job, const std::vector<std::string>& names,
+                     const std::vector<const dbf::Field*>& fields,
+                     const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
+  db::MysqlTable& t = a.mysql;
+  t.name = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
+  if (!a.keep_case) t.name = dbf::ascii_lower(t.name);
+  if (std::string why = db::mysql_name_fault(t.name); !why.empty()) {
+    return bad_input(job.table, "the table's name " + why);
+  }
+  db::Names unique = db::unique_names(names);
+  for (const std::string& note : unique.notes) error_line("udf: note: " + job.table + ": " + note);
+  t.def.name = db::mysql_quote(t.name);
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    std::string name = a.keep_case ? unique.sql[i] : dbf::ascii_lower(unique.sql[i]);
+    if (std::string why = db::mysql_name_fault(name); !why.empty()) {
+      return bad_input(job.table, "the column name " + name + " " + why);
+    }
+    t.def.columns.push_back(db::mysql_quote(name));
+    t.columns.push_back(std::move(name));
+    t.def.types.push_back(db::sql_type(fields[i], origins[i], raw));
+    if (origins[i] == db::Origin::Recno) t.def.key = i;
+    if (db::needs_digits(fields[i], origins[i])) a.digit_columns.push_back(i);
+  }
+  t.mode = mode_of(a);
+  return kGoOn;
+}
+
+int run_mysql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
+  db::MysqlTable t = a.mysql;
+  if (!finish_types(job, a, rows, t)) return read_failed(job.table);
+#if defined(UDF_HAVE_MARIADB)
+  if (a.target == SqlTarget::MysqlServer) return run_server(job, a, t, rows);
+#endif
+  return run_script(job, t, rows);
+}
+
+}  // namespace udf::host
