@@ -137,7 +137,12 @@ int plan_mysql_table(const Job& job, const std::vector<std::string>& names,
     if (origins[i] == db::Origin::Recno) t.def.key = i;
     if (db::needs_digits(fields[i], origins[i])) a.digit_columns.push_back(i);
   }
+  if (t.columns.empty()) {
+    return bad_input(job.table,
+                     "has no fields, and a MariaDB table needs a column: --recno gives one");
+  }
   t.mode = mode_of(a);
+  a.def.columns = t.columns;  // the names the load's warnings give
   return kGoOn;
 }
 
