@@ -25,6 +25,9 @@ python_bench_packages=(python3-geopandas)
 # tests/db: SQLite and libpq to build against, sqlite3 and a PostgreSQL server
 # (which the tests start themselves) to read back what udf wrote.
 packages+=(libpq-dev libsqlite3-dev sqlite3 postgresql)
+# The same for MariaDB: libmariadb to build against, a server the tests
+# start themselves, its client, and PyMySQL to read the rows back.
+packages+=(libmariadb-dev mariadb-server mariadb-client python3-pymysql)
 # The peers whose dumps the tests compare and bench/db_bench.sh measures.
 packages+=(pgdbf gdal-bin)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package

@@ -174,7 +174,7 @@ MYSQL_PWD=Sekrit9 "$udf" export "$fixtures/table_cp850.dbf" --format mysql --dro
   > /dev/null || fail "MYSQL_PWD"
 printf '[client]\npassword=Sekrit9\n' > "$tmp/.my.cnf"
 HOME=$tmp "$udf" export "$fixtures/table_cp850.dbf" --format mysql --drop -o "$ann" > /dev/null ||
-  fail "~/.my.cnf"
+  fail "the option file in HOME"
 for where in "mysql://ann:Sekrit9@localhost/udf?socket=$socket" \
   "mysql://ann@localhost/udf?socket=$socket&password=Sekrit9"; do
   "$udf" export "$fixtures/table_cp850.dbf" --format mysql -o "$where" > "$tmp/out" 2>&1
