@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# udf export into PostgreSQL and SQLite against the tools people use for it,
+# udf export into PostgreSQL, SQLite and MariaDB against the tools people use for it,
 # whole processes, medians of RUNS runs, printed as ratios. The table: a
 # dBASE III table of RECORDS records (default 1,000,000), ten fields of
 # mixed types (text, numbers with and without decimals, dates, logicals)
-# and a memo in a .dbt beside it. The server is the tests' own, started
-# here (tests/db/pg_server.sh) and stopped at the end.
+# and a memo in a .dbt beside it. The servers are the tests' own, started
+# here (tests/db/pg_server.sh, tests/db/mariadb_server.sh where MariaDB is
+# installed) and stopped at the end.
 #   bench/db_bench.sh [UDF]   (default build/release/bin/udf)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,9 @@ runs=${RUNS:-5}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/udf-db-bench.XXXXXX")
 chmod 755 "$dir"
 state=$dir/pg.state
-trap 'bash tests/db/pg_server.sh stop "$state"; rm -rf "$dir"' EXIT
+my_state=$dir/mariadb.state
+trap 'bash tests/db/pg_server.sh stop "$state"; bash tests/db/mariadb_server.sh stop "$my_state"
+      rm -rf "$dir"' EXIT
 bash tests/db/pg_server.sh start "$state"
 conninfo="host=$(cat "$state") user=postgres dbname=postgres"
 url="postgresql:///postgres?host=$(cat "$state")&user=postgres"
@@ -96,4 +99,25 @@ if have ogr2ogr; then
   dump=$(median "rm -f '$dir/o.sql'" "ogr2ogr -f PGDump '$dir/o.sql' '$t' 2>/dev/null")
   echo "ogr2ogr -f SQLite: $ogr; udf / it: $(ratio "$sq" "$ogr") (target at most 0.2)"
   echo "ogr2ogr -f PGDump: $dump; udf --format pgsql / it: $(ratio "$script" "$dump")"
+fi
+if have mariadbd && have mariadb; then
+  bash tests/db/mariadb_server.sh start "$my_state"
+  socket="$(cat "$my_state")/mysqld.sock"
+  my="mariadb --no-defaults -S '$socket' -u root udf"
+  my_drop="$my -e 'DROP TABLE IF EXISTS t'"
+  "$udf" export "$t" --format mysql > "$dir/t.mysql"
+  my_script=$(median "$my_drop" "$my < '$dir/t.mysql'")
+  my_direct=$(median "$my_drop" \
+    "'$udf' export '$t' --format mysql -o 'mysql://root@/udf?socket=$socket' > /dev/null")
+  # LOAD DATA of the CSV into an empty table of the same columns; not
+  # strict, as it cannot read the CSV's empty cells and truth words as
+  # NULL and BOOLEAN: those land as 0 with a warning. Its speed is the point.
+  create=$(eval "$my" -N -B -e "'SHOW CREATE TABLE t'" | cut -f2-)
+  printf '%s;\n' "DROP TABLE IF EXISTS t" "${create//\\n/ }" > "$dir/create.sql"
+  load_data="LOAD DATA LOCAL INFILE '$dir/t.csv' INTO TABLE t CHARACTER SET utf8mb4
+    FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\\\"' LINES TERMINATED BY '\\r\\n' IGNORE 1 LINES"
+  infile=$(median "$my < '$dir/create.sql'" "$my --local-infile=1 -e \"SET sql_mode = ''; $load_data\"")
+  echo "udf --format mysql | mariadb: $my_script; LOAD DATA LOCAL INFILE of its CSV: $infile;" \
+    "ratio $(ratio "$my_script" "$infile")"
+  echo "udf -o mysql://: $my_direct; ratio to LOAD DATA $(ratio "$my_direct" "$infile")"
 fi
