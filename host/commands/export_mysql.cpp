@@ -50,19 +50,11 @@ bool finish_types(const Job& job, const SqlArgs& a, const SqlRows& rows, db::Mys
   return true;
 }
 
-db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
-  RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
-  return db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records,
-                       rows.columns, writer,
-                       [&progress](uint32_t recno) { progress.update(recno); });
-}
-
 int run_script(const Job& job, const db::MysqlTable& t, const SqlRows& rows) {
   Output& out = *job.out;
   OutputSink sink(out);
   db::MysqlScriptWriter writer(sink, rows.decoder, t);
-  const db::LoadResult r = load(job, rows, writer);
+  const db::LoadResult r = load_table_rows(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
   rows.warn(writer);
@@ -78,7 +70,7 @@ int run_server(const Job& job, const SqlArgs& a, const db::MysqlTable& t, const 
     return bad_input(server.name(), why);
   }
   if (std::string why = server.begin(); !why.empty()) return bad_input(server.name(), why);
-  const db::LoadResult r = load(job, rows, server);
+  const db::LoadResult r = load_table_rows(job, rows, server);
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(server.name(), server.error() + "; nothing loaded");
   if (std::string why = server.commit(); !why.empty()) {

@@ -148,20 +148,11 @@ int plan_sql_table(const Job& job, const std::vector<std::string>& names,
 
 namespace {
 
-// The table's selected records through `writer`, with a progress bar.
-db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
-  RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
-  return db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records,
-                       rows.columns, writer,
-                       [&progress](uint32_t recno) { progress.update(recno); });
-}
-
 int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   Output& out = *job.out;
   OutputSink sink(out);
   db::CopyScriptWriter writer(sink, rows.decoder, a.def);
-  const db::LoadResult r = load(job, rows, writer);
+  const db::LoadResult r = load_table_rows(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
   rows.warn(writer);
@@ -179,7 +170,7 @@ int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   db::SqliteWriter writer(rows.decoder, a.def);
   if (std::string why = writer.open(a.path); !why.empty()) return bad_input(name, why);
   if (std::string why = writer.begin(); !why.empty()) return bad_input(name, why);
-  const db::LoadResult r = load(job, rows, writer);
+  const db::LoadResult r = load_table_rows(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(name, writer.why());
   if (std::string why = writer.commit(); !why.empty()) return bad_input(name, why);
@@ -202,7 +193,7 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   }
   if (std::string why = server.begin(a.def); !why.empty()) return bad_input(server.name(), why);
   db::CopyBinaryWriter writer(server, rows.decoder, a.def);
-  const db::LoadResult r = load(job, rows, writer);
+  const db::LoadResult r = load_table_rows(job, rows, writer);
   if (!r.read_ok || !r.write_ok || !writer.finish()) {
     const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
     const std::string name = server.name();
@@ -221,6 +212,14 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 #endif
 
 }  // namespace
+
+db::LoadResult load_table_rows(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
+  RuntimeSource source(job.stream.handle);
+  Progress progress("udf export", job.stream.whole_records, 200000);
+  return db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records,
+                       rows.columns, writer,
+                       [&progress](uint32_t recno) { progress.update(recno); });
+}
 
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   switch (a.target) {

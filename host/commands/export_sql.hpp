@@ -62,6 +62,9 @@ struct SqlRows {
   std::function<void(const db::RowWriter&)> warn;  // after a load, for its counts
 };
 
+// The table's selected records through `writer`, with a progress bar.
+db::LoadResult load_table_rows(const Job& job, const SqlRows& rows, db::RowWriter& writer);
+
 // The load: the exit status, after its message.
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows);
 

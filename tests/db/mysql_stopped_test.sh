@@ -14,15 +14,8 @@ trap 'q -e "SELECT 1" > /dev/null 2>&1 || bash "$here/mariadb_server.sh" resume 
 q -e 'DROP TABLE IF EXISTS big'
 
 # 2,000,000 records: seconds of INSERTs, time enough to stop the server in them.
-PYTHONDONTWRITEBYTECODE=1 python3 - "$here" "$tmp/big.dbf" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-from make_table import header
-n = 2_000_000
-with open(sys.argv[2], "wb") as f:
-    f.write(header([("NAME", "C", 40, 0), ("QTY", "N", 10, 0)], n))
-    f.write((b" " + b"x" * 40 + b"1234567".rjust(10)) * n + b"\x1a")
-PY
+PYTHONDONTWRITEBYTECODE=1 python3 -c 'import sys; sys.path.insert(0, sys.argv[1])
+from make_table import repeated; repeated(sys.argv[2], 2_000_000)' "$here" "$tmp/big.dbf"
 
 "$udf" export "$tmp/big.dbf" --format mysql -o "mysql://root@/udf?socket=$socket" > "$tmp/out" \
   2> "$tmp/err" &
