@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "dbf/ascii_case.hpp"
+#include "dbf/field_types.hpp"
 
 namespace db {
 namespace {
@@ -236,7 +237,8 @@ SqlType mysql_decimal(const dbf::Field& field, Digits seen, std::string& note) {
 }
 
 bool needs_digits(const dbf::Field* field, Origin origin) {
-  return origin == Origin::Field && field != nullptr && (field->type == 'N' || field->type == 'F');
+  return origin == Origin::Field && field != nullptr &&
+         dbf::field_type(*field) == dbf::FieldType::Number;
 }
 
 namespace {
