@@ -309,6 +309,7 @@ std::vector<std::string> mysql_head(const MysqlTable& t) {
 std::vector<std::string> mysql_tail(const MysqlTable& t) {
   const std::string rows = mysql_quote(kRows);
   const std::string select = " SELECT * FROM " + rows;
+  const std::string insert = "INSERT INTO " + t.def.name + " (" + column_list(t.def) + ")";
   std::vector<std::string> out;
   switch (t.mode) {
     case MysqlMode::Create:
@@ -325,8 +326,20 @@ std::vector<std::string> mysql_tail(const MysqlTable& t) {
       break;
     }
     case MysqlMode::Append:
-      out.push_back("INSERT INTO " + t.def.name + " (" + column_list(t.def) + ")" + select);
+      out.push_back(insert + select);
       break;
+    case MysqlMode::Truncate:
+      out.insert(out.end(),
+                 {"START TRANSACTION", "DELETE FROM " + t.def.name, insert + select, "COMMIT"});
+      break;
+    case MysqlMode::Upsert: {
+      std::string update;
+      for (const std::string& c : t.def.columns) {
+        update.append(update.empty() ? "" : ", ").append(c + " = VALUES(" + c + ")");
+      }
+      out.push_back(insert + select + " ON DUPLICATE KEY UPDATE " + update);
+      break;
+    }
   }
   out.push_back("DROP TEMPORARY TABLE " + rows);
   return out;
@@ -424,18 +437,20 @@ void MysqlRows::value(const dbf::Value& v, std::size_t column) {
 MysqlScriptWriter::MysqlScriptWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder,
                                      const MysqlTable& table)
     : MysqlRows(decoder, table.def), sink_(sink), table_(table) {
-  send("SET NAMES utf8mb4");
-  for (const std::string& s : mysql_head(table_)) send(s);
+  statement("SET NAMES utf8mb4");
+  for (const std::string& s : mysql_head(table_)) statement(s);
 }
 
-bool MysqlScriptWriter::send(std::string_view statement) {
-  ok_ = ok_ && sink_.write(statement) && sink_.write(";\n");
+bool MysqlScriptWriter::statement(std::string_view sql) {
+  ok_ = ok_ && sink_.write(sql) && sink_.write(";\n");
   return ok_;
 }
 
+bool MysqlScriptWriter::send(std::string_view sql) { return statement(sql); }
+
 bool MysqlScriptWriter::finish() {
   if (!flush()) return false;
-  for (const std::string& s : mysql_tail(table_)) send(s);
+  for (const std::string& s : mysql_tail(table_)) statement(s);
   return ok_;
 }
 

@@ -69,10 +69,17 @@ void fit_row(std::vector<SqlType>& types);
 
 // How the rows meet the target table.
 enum class MysqlMode : uint8_t {
-  Create,   // a new table; refused when one of its name exists
-  Replace,  // a new table swapped in for any of its name
-  Append,   // into the existing table
+  Create,    // a new table; refused when one of its name exists
+  Replace,   // a new table swapped in for any of its name
+  Append,    // into the existing table
+  Truncate,  // the same, emptied first, in one transaction
+  Upsert,    // the same, rows of a key there updated (ON DUPLICATE KEY UPDATE)
 };
+
+// Whether the mode loads into a table there, whose columns must be ours.
+constexpr bool into_existing(MysqlMode m) {
+  return m != MysqlMode::Create && m != MysqlMode::Replace;
+}
 
 struct MysqlTable {
   std::string name;                  // as given, unquoted
@@ -136,9 +143,10 @@ class MysqlScriptWriter : public MysqlRows {
   bool finish();
 
  protected:
-  bool send(std::string_view statement) override;
+  bool send(std::string_view sql) override;
 
  private:
+  bool statement(std::string_view sql);
   dbf::Sink& sink_;
   MysqlTable table_;
   bool ok_ = true;

@@ -69,22 +69,18 @@ std::string MysqlLoad::check_target() {
                rows)) {
     return error();
   }
-  switch (table_.mode) {
-    case MysqlMode::Create:
-      if (rows.empty()) return {};
-      return "there is a table " + table_.name +
-             " already: --drop replaces it, --no-create loads into it";
-    case MysqlMode::Append: {
-      std::vector<MysqlColumn> found;
-      for (auto& r : rows) found.push_back({std::move(r[0]), std::move(r[1]), std::move(r[2])});
-      if (std::string why = mysql_columns_fault(table_, found); !why.empty()) {
-        return why + "; nothing loaded";
-      }
-      return {};
-    }
-    default:
-      return {};
+  if (table_.mode == MysqlMode::Create && !rows.empty()) {
+    return "there is a table " + table_.name +
+           " already: --drop replaces it, --no-create loads into it";
   }
+  if (!into_existing(table_.mode)) return {};
+  std::vector<MysqlColumn> found;
+  found.reserve(rows.size());
+  for (auto& r : rows) found.push_back({std::move(r[0]), std::move(r[1]), std::move(r[2])});
+  if (std::string why = mysql_columns_fault(table_, found); !why.empty()) {
+    return why + "; nothing loaded";
+  }
+  return {};
 }
 
 std::string MysqlLoad::begin() {

@@ -121,7 +121,7 @@ int plan_mysql_table(const Job& job, const std::vector<std::string>& names,
   for (std::size_t i = 0; i < origins.size(); ++i) {
     std::string name = a.keep_case ? unique.sql[i] : dbf::ascii_lower(unique.sql[i]);
     if (std::string why = db::mysql_name_fault(name); !why.empty()) {
-      return bad_input(job.table, "the column name " + name + " " + why);
+      return bad_input(job.table, "the column name " + name.append(" ") + why);
     }
     t.def.columns.push_back(db::mysql_quote(name));
     t.columns.push_back(std::move(name));

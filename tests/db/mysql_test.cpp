@@ -134,6 +134,15 @@ TEST(MysqlStatements, EachModeMeetsTheTargetInOneStatement) {
   EXPECT_EQ(joined(db::mysql_tail(table(db::MysqlMode::Create))), create + drop_rows);
   EXPECT_EQ(joined(db::mysql_tail(table(db::MysqlMode::Append))),
             "INSERT INTO `people` (`id`, `name`) SELECT * FROM `#udf_rows`;\n" + drop_rows);
+  EXPECT_EQ(
+      joined(db::mysql_tail(table(db::MysqlMode::Truncate))),
+      "START TRANSACTION;\nDELETE FROM `people`;\nINSERT INTO `people` (`id`, `name`) SELECT * "
+      "FROM `#udf_rows`;\nCOMMIT;\n" +
+          drop_rows);
+  EXPECT_EQ(joined(db::mysql_tail(table(db::MysqlMode::Upsert))),
+            "INSERT INTO `people` (`id`, `name`) SELECT * FROM `#udf_rows` ON DUPLICATE KEY UPDATE "
+            "`id` = VALUES(`id`), `name` = VALUES(`name`);\n" +
+                drop_rows);
   const std::string replace = joined(db::mysql_tail(table(db::MysqlMode::Replace)));
   EXPECT_NE(replace.find("CREATE TABLE `#new#people` ("), std::string::npos) << replace;
   EXPECT_NE(replace.find("RENAME TABLE IF EXISTS `people` TO `#old#people`, `#new#people` TO "
