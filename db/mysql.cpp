@@ -335,7 +335,7 @@ std::vector<std::string> mysql_tail(const MysqlTable& t) {
     case MysqlMode::Upsert: {
       std::string update;
       for (const std::string& c : t.def.columns) {
-        update.append(update.empty() ? "" : ", ").append(c + " = VALUES(" + c + ")");
+        update.append(update.empty() ? "" : ", ").append(c).append(" = VALUES(").append(c) += ')';
       }
       out.push_back(insert + select + " ON DUPLICATE KEY UPDATE " + update);
       break;
