@@ -99,7 +99,7 @@ case "${1:-}" in
     build/dev/bin/udf demo
     ;;
   test)
-    # The tests labelled `external` (Python, PostgreSQL, SQLite) run here
+    # The tests labelled `external` (Python, PostgreSQL, MariaDB, SQLite) run here
     # only: the release and asan test presets leave them out.
     install_missing
     cmake --preset dev
