@@ -12,12 +12,13 @@ extern const Command kShellCommand;
 extern const Command kDemoCommand;
 extern const Command kExportDeceasedCommand;
 extern const Command kExportCommand;
+extern const Command kCopyCommand;
 
 namespace {
 
 constexpr const Command* kCommands[] = {
-    &kDemoCommand,   &kStructCommand, &kDumpCommand,  &kDatesCommand,          &kMemoCommand,
-    &kExportCommand, &kCallCommand,   &kShellCommand, &kExportDeceasedCommand,
+    &kDemoCommand,   &kStructCommand, &kDumpCommand, &kDatesCommand, &kMemoCommand,
+    &kExportCommand, &kCopyCommand,   &kCallCommand, &kShellCommand, &kExportDeceasedCommand,
 };
 
 }  // namespace

@@ -122,15 +122,6 @@ bool parse_format(std::string_view word, dbf::Format& out) {
   return true;
 }
 
-// Resolves names to the header's fields, in the order given.
-bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
-                  std::vector<const dbf::Field*>& out, std::string& why) {
-  std::vector<FieldInfo> infos;
-  if (!resolve_fields(names, infos, why)) return false;
-  for (const FieldInfo& f : infos) out.push_back(&h.fields[f.pos - 1]);
-  return true;
-}
-
 bool contains(const std::vector<const dbf::Field*>& v, const dbf::Field* f) {
   return std::find(v.begin(), v.end(), f) != v.end();
 }
