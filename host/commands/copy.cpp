@@ -402,6 +402,14 @@ int open_outputs(const Job& job, const Args& a, const Plan& plan, const std::str
   }
   if (!plan.dbv.empty()) paths.push_back(beside(path, dbf::kDbvExtension));
   if (plan.encoder || !plan.cpg.empty()) paths.push_back(beside(path, dbf::kCpgExtension));
+  // A reader takes the first memo file beside a table, whatever wrote it.
+  for (const auto& other : dbf::memo_files_beside(path)) {
+    const std::string at = (fs::path(path).parent_path() / other).string();
+    if (std::find(paths.begin(), paths.end(), at) == paths.end() &&
+        !dbf::ascii_upper(other).ends_with(dbf::kDbvExtension)) {
+      return bad_input(at, "would be read as the copy's memo file; nothing written");
+    }
+  }
   for (const auto& p : paths) {
     if (const std::string why = set.add(p, job.inputs, a.force); !why.empty()) {
       return bad_input(p.empty() ? "standard output" : p, why);
