@@ -29,6 +29,7 @@ enum class Misfit : uint8_t {
   TooWide,        // more bytes or digits than the field holds
   NotADate,       // no calendar date, or one the format cannot hold
   NotInCodePage,  // a character the code page lacks
+  NotText,        // control bytes where text was to be converted
 };
 std::string_view misfit_text(Misfit m) noexcept;
 

@@ -45,7 +45,9 @@ and memos into another code page (one byte a character, or UTF-8), with its
 language-driver byte and a .cpg file beside the table; a character the code
 page lacks is refused, naming the record and field, unless --lossy writes it
 as '?' and a warning counts them. Fields named by --dates (packed dates) or
---dbv (DBV pointers) hold bytes, not text, and are never converted. A value
+--dbv (DBV pointers) hold bytes, not text, and are never converted; a C
+field with control bytes is refused unless so named. The DBV file's texts
+are copied as they are. A value
 that no longer fits its field is refused, naming the record and field.
 
 The output (-o) must be a new file: an existing one is replaced only with
@@ -306,9 +308,11 @@ class Recoder {
       const std::span<uint8_t> dst(out.data() + to.offset, to.width);
       const auto from = src.subspan(f.from->offset, f.from->width);
       if (!plan_.raw && dbf::flagged_null(*f.from, src)) {
-        dbf::put_blank(to, dst);
-        if (to.null_bit >= 0)
-          out[static_cast<std::size_t>(to.null_bit) / 8] |= 1U << (to.null_bit % 8);
+        // Kept as stored where the copy flags it null too; blank elsewhere.
+        if (to.null_bit < 0 || f.way == Way::Memo) dbf::put_blank(to, dst);
+        if (to.null_bit < 0) continue;
+        if (f.way != Way::Memo) bytes(from, dst);
+        out[static_cast<std::size_t>(to.null_bit) / 8] |= 1U << (to.null_bit % 8);
         continue;
       }
       const dbf::Misfit m = f.way == Way::Text   ? text(from, dst)
@@ -342,6 +346,11 @@ class Recoder {
 
   dbf::Misfit text(std::span<const uint8_t> from, std::span<uint8_t> to) {
     const auto trimmed = dbf::trim_text({reinterpret_cast<const char*>(from.data()), from.size()});
+    // Control bytes are no text: a pointer or a date held in a C field.
+    if (std::any_of(trimmed.begin(), trimmed.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; })) {
+      return dbf::Misfit::NotText;
+    }
     const dbf::Misfit m = convert(trimmed, converted_);
     return m != dbf::Misfit::None ? m : dbf::put_text(converted_, to);
   }

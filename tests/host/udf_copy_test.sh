@@ -74,6 +74,18 @@ while IFS= read -r t; do
 done < <(find "${dirs[@]}" -maxdepth 2 -iname '*.dbf' | sort)
 [ "$n" -gt 10 ] || bad "only $n tables found"
 
+# A production-index flag: cleared in the copy, and said so.
+python3 - "$fixtures/people.dbf" "$tmp/indexed.dbf" <<'PY'
+import sys
+b = bytearray(open(sys.argv[1], 'rb').read()); b[28] = 1
+open(sys.argv[2], 'wb').write(bytes(b))
+PY
+label="copy of a table with a production index"
+run copy "$tmp/indexed.dbf" -o "$tmp/unindexed.dbf"
+grep -q "production-index flag is cleared: index files are not copied" "$tmp/err" || bad "no note"
+faults=$(same_bytes "$tmp/indexed.dbf" "$tmp/unindexed.dbf")
+[ -z "$faults" ] || bad "$faults"
+
 # same_values ORIGINAL COPY [EXPORT OPTIONS...]: the exports agree.
 same_values() {
   local a=$1 b=$2
@@ -93,10 +105,12 @@ while read -r table opts; do
   run copy "$f/$table" -o "$o" $opts
   label="copy $table $opts"
   [ "$status" -eq 0 ] || bad "status $status: $(cat "$tmp/err")"
-  case "$opts" in
-    --pack*) same_values "$f/$table" "$o" ;;  # deleted records skipped on both sides
-    *) same_values "$f/$table" "$o" --deleted all ;;
-  esac
+  # Deleted records skipped on both sides after --pack; the fields kept.
+  deleted=all
+  [[ $opts == *--pack* ]] && deleted=skip
+  kept=()
+  [[ $opts =~ --fields\ ([^ ]+) ]] && kept=(--fields "${BASH_REMATCH[1]}")
+  same_values "$f/$table" "$o" --deleted $deleted "${kept[@]}"
 done <<'EOF'
 memo_db3.dbf --dialect dbase4
 memo_db3.dbf --dialect foxpro
@@ -109,7 +123,7 @@ table_vfp_nulls.dbf --pack
 memo_vfp.dbf --pack
 memo_db4.dbf --pack
 table_cp850.dbf --encoding 1252
-memo_oem.dbf --encoding 1252
+memo_oem.dbf --encoding 1252 --fields NAME,N
 EOF
 run struct "$tmp/o$i.dbf"
 label="--encoding 1252's language driver"
@@ -124,6 +138,27 @@ label="--encoding utf-8"
 run copy "$f/people.dbf" -o "$tmp/u.dbf" --encoding utf-8
 [ "$(cat "$tmp/u.cpg")" = $'UTF-8\r' ] || bad ".cpg: $(cat "$tmp/u.cpg")"
 same_values "$f/people.dbf" "$tmp/u.dbf" --deleted all
+
+# Packed dates and DBV pointers keep their bytes under --encoding and
+# --pack: the library's exports read the same dates and memos.
+for opts in "--encoding 1252 --dates BORN,DIED --dbv NOTES" "--pack"; do
+  label="copy host_dates.dbf $opts"
+  rm -rf "$tmp/h" && mkdir "$tmp/h"
+  # shellcheck disable=SC2086
+  run copy "$f/host_dates.dbf" -o "$tmp/h/h.dbf" $opts
+  [ "$status" -eq 0 ] || bad "status $status: $(cat "$tmp/err")"
+  "${udf[@]}" dates "$f/host_dates.dbf" BORN DIED --deleted skip >"$tmp/a"
+  "${udf[@]}" dates "$tmp/h/h.dbf" BORN DIED --deleted skip >"$tmp/b"
+  cmp -s "$tmp/a" "$tmp/b" || bad "the dates differ"
+  recnos=$("${udf[@]}" export "$f/host_dates.dbf" --recno --fields ID | tail -n +2 | cut -d, -f1)
+  n=0
+  for r in $recnos; do
+    n=$((n + 1))
+    memo_a=$("${udf[@]}" call --use "$f/host_dates.dbf" --goto "${r%$'\r'}" ReadDBVFromPointer2Memo NOTES)
+    memo_b=$("${udf[@]}" call --use "$tmp/h/h.dbf" --goto "$n" ReadDBVFromPointer2Memo NOTES)
+    [ "$memo_a" = "$memo_b" ] || bad "record $n: memo $memo_b, expected $memo_a"
+  done
+done
 
 # refused STATUS TEXT ARGS...: the status, the message, and no file made.
 refused() {
@@ -146,6 +181,8 @@ refused 1 "record 1, field NAME: the value holds a character the code page lacks
   copy "$f/table_cp850.dbf" -o "$tmp/r/x.dbf" --encoding 1251
 refused 1 "record 1, field CITY: the value does not fit the field's width" \
   copy "$f/table_cp850.dbf" -o "$tmp/r/x.dbf" --encoding utf-8
+refused 1 "field NOTES: the value holds control bytes, not text" \
+  copy "$f/host_dates.dbf" -o "$tmp/r/x.dbf" --encoding 1252 --dates BORN,DIED
 refused 1 "would be read as the copy's memo file" copy "$f/memo_fp.dbf" -o "$tmp/o1.dbf" --force
 refused 2 "--dialect: one of dbase3|dbase4|foxpro|vfp" copy "$f/people.dbf" -o "$tmp/r/x.dbf" \
   --dialect dbase7
