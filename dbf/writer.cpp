@@ -70,12 +70,6 @@ std::optional<WriteDialect> dialect_of(uint8_t version) noexcept {
   }
 }
 
-std::string dialect_words() {
-  std::string s;
-  for (const auto& r : kRows) s += (s.empty() ? "" : "|") + std::string(r.word);
-  return s;
-}
-
 uint8_t version_for(WriteDialect d, std::span<const Field> fields) noexcept {
   const bool memo = std::any_of(fields.begin(), fields.end(),
                                 [](const Field& f) { return is_memo_type(f.type); });

@@ -53,8 +53,6 @@ std::optional<WriteDialect> dialect_named(std::string_view word) noexcept;
 // The dialect a version byte was written by; nullopt for the others
 // (FoxBASE, dBASE 7, SQL tables).
 std::optional<WriteDialect> dialect_of(uint8_t version) noexcept;
-// "dbase3|dbase4|foxpro|vfp"
-std::string dialect_words();
 // The version byte a table of these fields is written with.
 uint8_t version_for(WriteDialect d, std::span<const Field> fields) noexcept;
 

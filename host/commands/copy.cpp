@@ -247,10 +247,7 @@ int plan_copy(Job& job, const Args& a, Plan& plan) {
   const dbf::Header& h = job.stream.header;
   plan.raw = a.fields.empty() && a.dialect.empty() && a.encoding.empty();
   std::optional<dbf::WriteDialect> to = dbf::dialect_of(h.version);
-  if (!a.dialect.empty()) {
-    to = dbf::dialect_named(a.dialect);
-    if (!to) return usage_error("--dialect: one of " + dbf::dialect_words(), "copy");
-  }
+  if (!a.dialect.empty()) to = dbf::dialect_named(a.dialect);  // one of them: checked as parsed
   if (!plan.raw && (!to || h.level7)) {
     return bad_input(job.table, "a " + std::string(dbf::dialect_name(h)) +
                                     " table is copied only as it is; name a --dialect to write");
@@ -513,11 +510,18 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
   auto plan = std::make_shared<Plan>();
   add_table_operand(app, common);
-  add_output_option(app, common);
+  // Not the shared -o: a table cannot go to standard output.
+  app.add_option("-o,--output", common.output, "the new table")->type_name("FILE")->required();
   app.add_flag("--force", a->force, "replace an existing table (and its memo and .cpg files)");
   app.add_flag("--pack", a->pack, "leave deleted records out");
   add_fields_option(app, a->fields);
-  app.add_option("--dialect", a->dialect, "write this version: " + dbf::dialect_words())
+  std::vector<std::string> dialects;
+  for (const auto d : {dbf::WriteDialect::Dbase3, dbf::WriteDialect::Dbase4,
+                       dbf::WriteDialect::FoxPro, dbf::WriteDialect::VisualFoxPro}) {
+    dialects.emplace_back(dbf::dialect_row(d).word);
+  }
+  app.add_option("--dialect", a->dialect, "write this version (the table's own by default)")
+      ->check(CLI::IsMember(dialects))
       ->type_name("NAME");
   app.add_option("--encoding", a->encoding, "convert text into this code page")->type_name("NAME");
   app.add_flag("--lossy", a->lossy, "write characters the code page lacks as '?'");
@@ -528,7 +532,6 @@ Runner setup(CLI::App& app, CommonOptions& common) {
       ->delimiter(',')
       ->type_name("A,B");
   add_drive_option(app, common);
-  add_lib_option(app, common);
   return {.check =
               [a, plan](Job& job) {
                 job.writes_itself = true;

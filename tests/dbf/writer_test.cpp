@@ -243,7 +243,6 @@ TEST(TableWriter, RestampKeepsAllButTheDateAndIndexFlag) {
 }
 
 TEST(Dialects, NamesVersionsAndTypes) {
-  EXPECT_EQ(dbf::dialect_words(), "dbase3|dbase4|foxpro|vfp");
   struct Case {
     std::string_view word;
     uint8_t plain;

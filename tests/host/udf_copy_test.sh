@@ -172,7 +172,7 @@ refused() {
   [ -z "$(ls -A "$tmp/r")" ] || bad "left $(ls -A "$tmp/r")"
 }
 refused 1 "standard output cannot hold a table" copy "$f/people.dbf" -o -
-refused 1 "standard output cannot hold a table" copy "$f/people.dbf"
+refused 2 "--output is required" copy "$f/people.dbf"
 refused 1 "is an input of this command" copy "$f/people.dbf" -o "$f/people.dbf" --force
 refused 1 "is not a regular file" copy "$f/people.dbf" -o /dev/null --force
 refused 1 "type P, which dbase3 tables do not hold" copy "$f/memo_vfp.dbf" -o "$tmp/r/x.dbf" \
@@ -184,7 +184,7 @@ refused 1 "record 1, field CITY: the value does not fit the field's width" \
 refused 1 "field NOTES: the value holds control bytes, not text" \
   copy "$f/host_dates.dbf" -o "$tmp/r/x.dbf" --encoding 1252 --dates BORN,DIED
 refused 1 "would be read as the copy's memo file" copy "$f/memo_fp.dbf" -o "$tmp/o1.dbf" --force
-refused 2 "--dialect: one of dbase3|dbase4|foxpro|vfp" copy "$f/people.dbf" -o "$tmp/r/x.dbf" \
+refused 2 "--dialect: dbase7 not in {dbase3,dbase4,foxpro,vfp}" copy "$f/people.dbf" -o "$tmp/r/x.dbf" \
   --dialect dbase7
 echo old >"$tmp/r/keep.dbf"
 label="an existing output"
