@@ -35,6 +35,10 @@ void add_fields_option(CLI::App& app, std::vector<std::string>& fields);
 // that is none of them.
 bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
                   std::vector<const dbf::Field*>& out, std::string& why);
+// What --fields keeps: those named, or with none named every field but
+// Visual FoxPro's hidden null flags.
+bool fields_kept(const std::vector<std::string>& names, const dbf::Header& h,
+                 std::vector<const dbf::Field*>& out, std::string& why);
 
 // --record N, kept as typed so that any text gets a fitting message.
 CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,

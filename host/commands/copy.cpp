@@ -57,7 +57,7 @@ the case of its own. Nothing is left behind when the copy fails.
 
 Examples:
   udf copy tests/fixtures/table_db3memo.dbf -o copy.dbf
-  udf copy tests/fixtures/table_vfp.dbf -o packed.dbf --pack --force
+  udf copy tests/fixtures/table_vfp.dbf -o live.dbf --pack
   udf copy tests/fixtures/table_cp850.dbf -o cities.dbf --encoding 1252 --fields CITY,NAME
   udf copy tests/fixtures/memo_db3.dbf -o memo_fp.dbf --dialect foxpro)";
 
@@ -267,13 +267,7 @@ int plan_copy(Job& job, const Args& a, Plan& plan) {
   if (!plan.raw) {
     std::vector<const dbf::Field*> chosen;
     std::string why;
-    if (a.fields.empty()) {
-      for (const auto& f : h.fields) {
-        if (!f.is_null_flags()) chosen.push_back(&f);
-      }
-    } else if (!fields_named(a.fields, h, chosen, why)) {
-      return bad_input(job.table, why);
-    }
+    if (!fields_kept(a.fields, h, chosen, why)) return bad_input(job.table, why);
     plan.layout.language_driver =
         plan.encoder ? dbf::driver_for(plan.encoder->code_page()) : h.language_driver;
     plan.layout.updated = today();

@@ -217,13 +217,7 @@ int plan_columns(Job& job, Args& a) {
   std::vector<const dbf::Field*> dates;
   std::vector<const dbf::Field*> memos;
   std::string why;
-  if (a.fields.empty()) {
-    for (const auto& f : header.fields) {
-      if (!f.is_null_flags()) shown.push_back(&f);
-    }
-  } else if (!fields_named(a.fields, header, shown, why)) {
-    return bad_input(job.table, why);
-  }
+  if (!fields_kept(a.fields, header, shown, why)) return bad_input(job.table, why);
   if (!fields_named(a.dates, header, dates, why) || !fields_named(a.memos, header, memos, why)) {
     return bad_input(job.table, why);
   }
