@@ -76,6 +76,10 @@ std::string_view misfit_text(Misfit m) noexcept {
       return "is no date the field can hold";
     case Misfit::NotInCodePage:
       return "holds a character the code page lacks";
+    case Misfit::NotANumber:
+      return "is no number";
+    case Misfit::NotATruth:
+      return "is neither true nor false";
     case Misfit::NotText:
       return "holds control bytes, not text (name a pointer or date field with --dbv or --dates)";
   }

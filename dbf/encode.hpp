@@ -30,6 +30,8 @@ enum class Misfit : uint8_t {
   NotADate,       // no calendar date, or one the format cannot hold
   NotInCodePage,  // a character the code page lacks
   NotText,        // control bytes where text was to be converted
+  NotANumber,     // text that is no number
+  NotATruth,      // text that is neither true nor false
 };
 std::string_view misfit_text(Misfit m) noexcept;
 

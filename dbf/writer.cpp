@@ -52,6 +52,12 @@ std::optional<WriteDialect> dialect_named(std::string_view word) noexcept {
   return std::nullopt;
 }
 
+std::vector<std::string> dialect_words() {
+  std::vector<std::string> words;
+  for (const auto& r : kRows) words.emplace_back(r.word);
+  return words;
+}
+
 std::optional<WriteDialect> dialect_of(uint8_t version) noexcept {
   switch (version) {
     case 0x03:

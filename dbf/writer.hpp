@@ -50,6 +50,8 @@ struct DialectRow {
 };
 const DialectRow& dialect_row(WriteDialect d) noexcept;
 std::optional<WriteDialect> dialect_named(std::string_view word) noexcept;
+// The words --dialect takes, in the order of WriteDialect.
+std::vector<std::string> dialect_words();
 // The dialect a version byte was written by; nullopt for the others
 // (FoxBASE, dBASE 7, SQL tables).
 std::optional<WriteDialect> dialect_of(uint8_t version) noexcept;

@@ -16,6 +16,7 @@
 #include "dbf/values.hpp"
 #include "dbf/writer.hpp"
 #include "host/cli/options.hpp"
+#include "host/cli/table_output.hpp"
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
@@ -72,39 +73,6 @@ struct Args {
   std::vector<std::string> dbv;
 };
 
-// Files written together: each whole beside its place, all put in place
-// at the end, the first one added last; none when the run fails.
-class OutputSet {
- public:
-  // Empty, or why the path is refused.
-  std::string add(const std::string& path, const std::vector<std::string>& inputs, bool force) {
-    if (path.empty() || path == "-" || os::names_stdout(path)) {
-      return "standard output cannot hold a table, whose header is written last";
-    }
-    std::error_code ec;
-    const auto st = fs::status(path, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) return "is not a regular file; nothing written";
-    if (fs::exists(st) && !force) return "exists; --force replaces it";
-    files_.push_back(std::make_unique<Output>(path));
-    return files_.back()->open(inputs);
-  }
-  Output& at(std::size_t i) { return *files_[i]; }
-  // False with the file that failed and why.
-  bool commit(std::string& name, std::string& why) {
-    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
-      if (!(*it)->commit()) {
-        name = (*it)->name();
-        why = (*it)->why();
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  std::vector<std::unique_ptr<Output>> files_;
-};
-
 // How a field of the copy gets its bytes.
 enum class Way : uint8_t { Bytes, Text, Memo };
 struct OutField {
@@ -128,28 +96,6 @@ struct Plan {
   std::string cpg;                // the .cpg beside it, copied when the code page stays
   bool production_index = false;  // the table's header had the flag set
 };
-
-dbf::Date today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  return {static_cast<uint32_t>(tm.tm_year + 1900), static_cast<uint32_t>(tm.tm_mon + 1),
-          static_cast<uint32_t>(tm.tm_mday)};
-}
-
-// The path with its extension replaced by `ext` (".DBT"), in the case of
-// the path's own extension.
-std::string beside(const std::string& path, std::string_view ext) {
-  fs::path p(path);
-  const std::string own = p.extension().string();
-  const bool lower = !own.empty() && own == dbf::ascii_lower(own);
-  p.replace_extension(lower ? dbf::ascii_lower(ext) : std::string(ext));
-  return p.string();
-}
 
 bool in(const std::vector<const dbf::Field*>& v, const dbf::Field* f) {
   return std::find(v.begin(), v.end(), f) != v.end();
@@ -214,9 +160,12 @@ int raw_header(const Job& job, Plan& plan) {
 void plan_memos(Job& job, const Args& a, std::optional<dbf::WriteDialect> to, Plan& plan) {
   const dbf::Header& h = job.stream.header;
   const std::string path = os_path(job.table);
-  const bool memo_fields = std::any_of(h.fields.begin(), h.fields.end(), [](const dbf::Field& f) {
-    return dbf::memo::is_memo_field(f);
-  });
+  // A copy of some fields needs a memo file only for a memo field it keeps.
+  const bool memo_fields =
+      plan.raw ? std::any_of(h.fields.begin(), h.fields.end(),
+                             [](const dbf::Field& f) { return dbf::memo::is_memo_field(f); })
+               : std::any_of(plan.fields.begin(), plan.fields.end(),
+                             [](const OutField& f) { return f.way == Way::Memo; });
   if (memo_fields) plan.memo = dbf::memo::open_beside(path, h.version);
   if (plan.memo.file) {
     job.inputs.push_back(plan.memo.path);
@@ -509,13 +458,8 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   app.add_flag("--force", a->force, "replace an existing table (and its memo and .cpg files)");
   app.add_flag("--pack", a->pack, "leave deleted records out");
   add_fields_option(app, a->fields);
-  std::vector<std::string> dialects;
-  for (const auto d : {dbf::WriteDialect::Dbase3, dbf::WriteDialect::Dbase4,
-                       dbf::WriteDialect::FoxPro, dbf::WriteDialect::VisualFoxPro}) {
-    dialects.emplace_back(dbf::dialect_row(d).word);
-  }
   app.add_option("--dialect", a->dialect, "write this version (the table's own by default)")
-      ->check(CLI::IsMember(dialects))
+      ->check(CLI::IsMember(dbf::dialect_words()))
       ->type_name("NAME");
   app.add_option("--encoding", a->encoding, "convert text into this code page")->type_name("NAME");
   app.add_flag("--lossy", a->lossy, "write characters the code page lacks as '?'");

@@ -134,6 +134,12 @@ expect 0 "4 records written to $tmp/k.dbf\n" \
   copy "$f/table_cp850.dbf" -o "$tmp/k.dbf" --fields CITY,NAME
 "${udf[@]}" export "$tmp/k.dbf" --deleted all | head -1 >"$tmp/h"
 [ "$(cat "$tmp/h")" = $'CITY,NAME\r' ] || { label="--fields"; bad "columns $(cat "$tmp/h")"; }
+label="--fields without the memo field"
+rm -rf "$tmp/nm" && mkdir "$tmp/nm"
+run copy "$f/memo_db3.dbf" -o "$tmp/nm/n.dbf" --fields NAME
+[ "$status" -eq 0 ] && [ "$(ls "$tmp/nm")" = n.dbf ] || bad "wrote $(ls "$tmp/nm")"
+run struct "$tmp/nm/n.dbf"
+grep -q '^Version       0x03' "$tmp/out" || bad "$(grep Version "$tmp/out")"
 label="--encoding utf-8"
 run copy "$f/people.dbf" -o "$tmp/u.dbf" --encoding utf-8
 [ "$(cat "$tmp/u.cpg")" = $'UTF-8\r' ] || bad ".cpg: $(cat "$tmp/u.cpg")"
