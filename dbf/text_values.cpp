@@ -145,8 +145,9 @@ void Inference::see(std::string_view text, std::size_t encoded_bytes) {
     const auto d = parse_decimal(text);
     numbers_ = d && d->scale <= kMaxDecimals;
     if (numbers_) {
-      negative_ = negative_ || d->units < 0 || text[0] == '-';
-      whole_digits_ = std::max({whole_digits_, d->whole_digits, 1U});
+      const uint32_t digits = std::max(d->whole_digits, 1U);
+      whole_digits_ = std::max(whole_digits_, digits);
+      whole_width_ = std::max(whole_width_, digits + (text[0] == '-' ? 1 : 0));
       decimals_ = std::max<uint32_t>(decimals_, d->scale);
     }
   }
@@ -158,8 +159,7 @@ void Inference::see(std::string_view text, std::size_t encoded_bytes) {
 FieldType Inference::type() const {
   if (!seen_) return {'C', 1, 0};
   if (numbers_) {
-    const uint32_t width =
-        whole_digits_ + (negative_ ? 1 : 0) + (decimals_ > 0 ? decimals_ + 1 : 0);
+    const uint32_t width = whole_width_ + (decimals_ > 0 ? decimals_ + 1 : 0);
     if (whole_digits_ + decimals_ <= kMaxWholeDigits && width <= kMaxNumberWidth) {
       return {'N', width, decimals_};
     }

@@ -56,8 +56,8 @@ class Inference {
   bool date_times_ = true;
   bool truths_ = true;
   bool seen_ = false;
-  bool negative_ = false;
-  uint32_t whole_digits_ = 1;
+  uint32_t whole_digits_ = 1;  // the most digits before the point
+  uint32_t whole_width_ = 1;   // ... with the sign
   uint32_t decimals_ = 0;
   std::size_t longest_ = 1;
 };

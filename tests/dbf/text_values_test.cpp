@@ -62,7 +62,9 @@ TEST(Inference, EachColumnGetsTheTypeItsValuesNeed) {
     uint32_t decimals;
   };
   const std::vector<Case> cases = {
-      {{"12", "-7", "", "100"}, 'N', 4, 0},
+      {{"12", "-7", "", "100"}, 'N', 3, 0},
+      {{"12", "-70", "1"}, 'N', 3, 0},
+      {{"-100", "5"}, 'N', 4, 0},
       {{"12", "3.25", "40"}, 'N', 5, 2},  // one decimal value makes the column decimal
       {{"0.5", "-0.125"}, 'N', 6, 3},
       {{"123456789012345678"}, 'N', 18, 0},
