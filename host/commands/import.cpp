@@ -47,9 +47,9 @@ writes them: whole or not at all, an existing table replaced only with
 --force.
 
 Examples:
-  printf 'NAME,BORN,PRICE\nAda,1815-12-10,12.50\n' > people.csv
-  udf import people.csv -o people.dbf
-  udf import people.csv -o people4.dbf --fields "NAME C(20),BORN packed,PRICE N(8,2)" --dialect dbase4)help";
+  printf 'NAME,BORN,PRICE\nAda,1815-12-10,12.50\n' > names.csv
+  udf import names.csv -o names.dbf
+  udf import names.csv -o names4.dbf --fields "NAME C(20),BORN packed,PRICE N(8,2)" --dialect dbase4)help";
 
 struct Args {
   std::string source;
