@@ -17,6 +17,7 @@
 #if defined(UDF_HAVE_LIBPQ)
 #include "db/copy_binary.hpp"
 #include "db/postgres.hpp"
+#include "db/send_ahead.hpp"
 #endif
 
 namespace udf::host {
@@ -201,9 +202,12 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
     return bad_input(server.name(), why);
   }
   if (std::string why = server.begin(a.def); !why.empty()) return bad_input(server.name(), why);
-  db::CopyBinaryWriter writer(server, rows.decoder, a.def);
+  // The rows made here while the thread sends the last block to the server.
+  db::SendAhead ahead(server);
+  db::CopyBinaryWriter writer(ahead, rows.decoder, a.def);
   const db::LoadResult r = load(job, rows, writer);
-  if (!r.read_ok || !r.write_ok || !writer.finish()) {
+  const bool made = r.read_ok && r.write_ok && writer.finish();
+  if (!ahead.finish(made) || !made) {
     const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
     const std::string name = server.name();
     const std::string error = server.error();
