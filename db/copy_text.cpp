@@ -9,6 +9,11 @@ namespace {
 constexpr uint32_t kLacks = 1U << 31;
 constexpr std::size_t kMaxUnit = 3;  // COPY text bytes of one byte at most
 
+char* put(char* p, std::string_view s) {
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
 // The escape of a byte COPY's text format cannot hold as it is; 0 for none.
 char escape_of(char c) {
   switch (c) {
@@ -140,47 +145,43 @@ CopyScriptWriter::CopyScriptWriter(dbf::Sink& sink, const dbf::TextDecoder& deco
   }
 }
 
+// Room for the whole row made once, each value written straight into it.
 bool CopyScriptWriter::row(std::span<const dbf::Value> values) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) buf_.push('\t');
-    value(values[i], i);
+  row_most_ = 1;
+  for (const dbf::Value& v : values) {
+    row_most_ += dbf::TextDecoder::kMaxGrowth * v.text.size() + 8;
   }
-  buf_.push('\n');
+  char* p = buf_.room(row_most_);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) *p++ = '\t';
+    p = value(values[i], i, p);
+  }
+  *p++ = '\n';
+  buf_.keep(p);
   return buf_.size() < flush_bytes_ || flush();
 }
 
-void CopyScriptWriter::value(const dbf::Value& v, std::size_t column) {
+char* CopyScriptWriter::value(const dbf::Value& v, std::size_t column, char* p) {
   const SqlType t = types_[column];
-  if (!fits(v, t, column)) {
-    buf_.append("\\N");
-    return;
-  }
+  if (!fits(v, t, column)) return put(p, "\\N");
   if (t.base == Base::Bytes) {
-    buf_.append("\\\\x");
-    if (v.kind == dbf::Kind::Hex) {
-      buf_.append(v.text);
-    } else {
-      scratch_.clear();
-      dbf::hex_text(v.text, scratch_);
-      buf_.append(scratch_);
-    }
-  } else if (v.kind == dbf::Kind::Text) {
-    text(v.text, column);
-  } else {
-    buf_.append(v.text);  // numbers, truth, dates, hex: ASCII with nothing to escape
+    p = put(p, "\\\\x");
+    if (v.kind == dbf::Kind::Hex) return put(p, v.text);
+    scratch_.clear();
+    dbf::hex_text(v.text, scratch_);
+    return put(p, scratch_);
   }
+  if (v.kind != dbf::Kind::Text) return put(p, v.text);  // ASCII with nothing to escape
+  if (by_units_) return text(v.text, column, p);
+  scratch_.clear();
+  if (append_copy_text(decoder_, v.text, scratch_) > 0) count_undecoded(column);
+  buf_.keep(p);
+  buf_.append(scratch_);
+  return buf_.room(row_most_);
 }
 
-// Straight into place: plain words as they are, other bytes through the table.
-void CopyScriptWriter::text(std::string_view bytes, std::size_t column) {
-  if (!by_units_) {
-    scratch_.clear();
-    if (append_copy_text(decoder_, bytes, scratch_) > 0) count_undecoded(column);
-    buf_.append(scratch_);
-    return;
-  }
-  // A unit is stored whole, four bytes, however few of them count.
-  char* p = buf_.room(kMaxUnit * bytes.size() + 4);
+// Plain words as they are, other bytes through the table.
+char* CopyScriptWriter::text(std::string_view bytes, std::size_t column, char* p) {
   uint32_t lacking = 0;
   const char* s = bytes.data();
   const std::size_t n = bytes.size();
@@ -196,8 +197,8 @@ void CopyScriptWriter::text(std::string_view bytes, std::size_t column) {
     }
   }
   p = by_units(s + i, n - i, p, lacking);
-  buf_.keep(p);
   if (lacking != 0) count_undecoded(column);
+  return p;
 }
 
 char* CopyScriptWriter::by_units(const char* s, std::size_t n, char* p, uint32_t& lacking) const {

@@ -37,8 +37,9 @@ class CopyScriptWriter : public RowWriter {
   bool finish();
 
  private:
-  void value(const dbf::Value& v, std::size_t column);
-  void text(std::string_view bytes, std::size_t column);
+  // Each writes at p, in the row's room, and gives where it ended.
+  char* value(const dbf::Value& v, std::size_t column, char* p);
+  char* text(std::string_view bytes, std::size_t column, char* p);
   char* by_units(const char* s, std::size_t n, char* p, uint32_t& lacking) const;
   bool flush();
   dbf::Sink& sink_;
@@ -46,6 +47,9 @@ class CopyScriptWriter : public RowWriter {
   std::vector<SqlType> types_;
   dbf::TextBuffer buf_;
   std::size_t flush_bytes_ = dbf::Block::preferred_bytes();
+  // The most the row being written may take; a unit is stored whole, four
+  // bytes, however few of them count.
+  std::size_t row_most_ = 0;
   std::string scratch_;
   bool ok_ = true;
   // Each byte's COPY text in its low three bytes, its length in bits 24-30,
