@@ -68,57 +68,66 @@ PY
 }
 make_table "$dir/t.dbf" "$records"
 
-# median SECONDS of RUNS runs of a command line (bash -c), each after PREP.
+# mid N...: the median.
+mid() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+# median PREP CMD: "WALL CPU", the medians in ms of RUNS runs of the command
+# line CMD (bash -c), each after PREP. CPU is the user and system time of
+# its processes (a server's is not in it): on a machine shared with other
+# work it moves far less than the wall-clock time.
 median() {
-  local prep=$1 cmd=$2 times=() i s e
+  local prep=$1 cmd=$2 walls=() cpus=() i w u s
   for ((i = 0; i < runs; i++)); do
     bash -c "$prep"
-    s=$(date +%s%N)
-    bash -c "$cmd"
-    e=$(date +%s%N)
-    times+=($(((e - s) / 1000000)))
+    /usr/bin/time -f "%e %U %S" -o "$dir/time" bash -c "$cmd"
+    read -r w u s < "$dir/time"
+    walls+=("$(awk -v w="$w" 'BEGIN { printf "%d", w * 1000 }')")
+    cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%d", (u + s) * 1000 }')")
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  echo "$(mid "${walls[@]}") $(mid "${cpus[@]}")"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# verdict RATIO at most|at least TARGET
+# verdict A B at most|at least TARGET: A / B beside the target, each "WALL CPU".
 verdict() {
-  awk -v r="$1" -v how="$2 $3" -v t="$4" 'BEGIN {
+  awk -v a="$1" -v b="$2" -v how="$3 $4" -v t="$5" 'BEGIN {
+    split(a, x, " "); split(b, y, " "); r = x[1] / y[1]
     met = how == "at most" ? r <= t : r >= t
-    printf "%s (target %s %s: %s)\n", r, how, t, met ? "met" : "NOT met" }'
+    cpu = y[2] > 0 ? sprintf("%.2f", x[2] / y[2]) : "-"
+    printf "%.2f (target %s %s: %s; CPU %s)\n", r, how, t, met ? "met" : "NOT met", cpu }'
 }
+# show "WALL CPU": as the lines print it.
+show() { echo "${1% *} ms (CPU ${1#* })"; }
 have() { command -v "$1" > /dev/null; }
 
 t=$dir/t.dbf
 psql=(psql -X -q -v ON_ERROR_STOP=1 "$conninfo")
 drop="psql -X -q '$conninfo' -c 'DROP TABLE IF EXISTS t' 2>/dev/null"
-echo "db_bench: $records records, medians of $runs runs (ms)"
+echo "db_bench: $records records, medians of $runs runs: wall-clock ms (CPU ms of the client processes)"
 script=$(median : "'$udf' export '$t' --format pgsql > '$dir/t.sql'")
 csv=$(median : "'$udf' export '$t' > '$dir/t.csv'")
-echo "udf --format pgsql > file: $script; udf --format csv > file: $csv"
-echo "  pgsql / csv: $(verdict "$(ratio "$script" "$csv")" at most 1.15)"
+echo "udf --format pgsql > file: $(show "$script"); udf --format csv > file: $(show "$csv")"
+echo "  pgsql / csv: $(verdict "$script" "$csv" at most 1.15)"
 direct=$(median "$drop" "'$udf' export '$t' --format pgsql -o '$url' > /dev/null")
 floor=$(median "$drop" "${psql[*]@Q} -f '$dir/t.sql' > /dev/null")
-echo "udf -o postgresql://: $direct; its script through psql (the floor): $floor"
-echo "  direct / floor: $(ratio "$direct" "$floor")"
+echo "udf -o postgresql://: $(show "$direct"); its script through psql (the floor): $(show "$floor")"
+echo "  direct / floor: $(ratio "${direct% *}" "${floor% *}")"
 if have pgdbf; then
   pg=$(median : "pgdbf -m '$dir/t.dbt' '$t' > '$dir/pgdbf.sql'")
   pgload=$(median "$drop" "pgdbf -m '$dir/t.dbt' '$t' | ${psql[*]@Q} > /dev/null")
-  echo "pgdbf > file: $pg; pgdbf | psql: $pgload"
-  echo "  udf --format pgsql / pgdbf: $(verdict "$(ratio "$script" "$pg")" at most 0.5)"
-  echo "  udf -o postgresql:// / pgdbf | psql: $(verdict "$(ratio "$direct" "$pgload")" at most 0.6)"
+  echo "pgdbf > file: $(show "$pg"); pgdbf | psql: $(show "$pgload")"
+  echo "  udf --format pgsql / pgdbf: $(verdict "$script" "$pg" at most 0.5)"
+  echo "  udf -o postgresql:// / pgdbf | psql: $(verdict "$direct" "$pgload" at most 0.6)"
 fi
 sq=$(median "rm -f '$dir/t.db'" "'$udf' export '$t' --format sqlite -o '$dir/t.db'")
 columns=$(sqlite3 "$dir/t.db" "SELECT group_concat(sql) FROM sqlite_master WHERE name = 't'")
 import=$(median "rm -f '$dir/i.db'" "sqlite3 '$dir/i.db' \"$columns;\" '.mode csv' '.import --skip 1 $dir/t.csv t'")
-echo "udf --format sqlite (a new file): $sq; sqlite3 .import of its CSV: $import"
-echo "  sqlite / .import: $(verdict "$(ratio "$sq" "$import")" at most 0.8)"
+echo "udf --format sqlite (a new file): $(show "$sq"); sqlite3 .import of its CSV: $(show "$import")"
+echo "  sqlite / .import: $(verdict "$sq" "$import" at most 0.8)"
 if have ogr2ogr; then
   ogr=$(median "rm -f '$dir/o.db'" "ogr2ogr -f SQLite '$dir/o.db' '$t' 2>/dev/null")
   dump=$(median "rm -f '$dir/o.sql'" "ogr2ogr -f PGDump '$dir/o.sql' '$t' 2>/dev/null")
-  echo "ogr2ogr -f SQLite: $ogr; ogr2ogr -f PGDump: $dump"
-  echo "  udf --format sqlite / ogr2ogr -f SQLite: $(verdict "$(ratio "$sq" "$ogr")" at most 0.25)"
-  echo "  udf --format pgsql / ogr2ogr -f PGDump: $(ratio "$script" "$dump")"
+  echo "ogr2ogr -f SQLite: $(show "$ogr"); ogr2ogr -f PGDump: $(show "$dump")"
+  echo "  udf --format sqlite / ogr2ogr -f SQLite: $(verdict "$sq" "$ogr" at most 0.25)"
+  echo "  udf --format pgsql / ogr2ogr -f PGDump: $(ratio "${script% *}" "${dump% *}")"
 fi
 rm -f "$dir"/*.sql "$dir"/*.db "$dir/t.csv"
 
@@ -157,14 +166,12 @@ for i in $(seq -w 2 "$tables"); do
 done
 drop_all="for f in $dir/f/*.dbf; do n=\${f##*/}; psql -X -q '$conninfo' -c \"DROP TABLE IF EXISTS \${n%.dbf}\"; done 2>/dev/null"
 one_by_one=$(median "$drop_all" "for f in $dir/f/*.dbf; do '$udf' export \$f --format pgsql -o '$url' > /dev/null || exit 1; done")
-echo "$tables tables of $folder_records records, one udf after another: $one_by_one"
+echo "$tables tables of $folder_records records, one udf after another: $(show "$one_by_one")"
 echo "  -j 2 against one after another: not measured (udf export takes one table a run)"
 if have pgloader; then
   pg_url="postgresql://postgres@unix:$(cat "$state"):5432/postgres"
   bash -c "$drop_all"
-  s=$(date +%s%N)
-  for f in "$dir"/f/*.dbf; do pgloader --type dbf "$f" "$pg_url" > /dev/null 2>&1; done
-  loader=$((($(date +%s%N) - s) / 1000000))
-  echo "pgloader, the same tables one after another (one run): $loader"
-  echo "  pgloader / udf: $(verdict "$(ratio "$loader" "$one_by_one")" at least 10)"
+  loader=$(runs=1 median : "for f in $dir/f/*.dbf; do pgloader --type dbf \$f '$pg_url' > /dev/null 2>&1 || exit 1; done")
+  echo "pgloader, the same tables one after another (one run): $(show "$loader")"
+  echo "  pgloader / udf: $(verdict "$loader" "$one_by_one" at least 10)"
 fi
