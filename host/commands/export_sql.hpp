@@ -29,7 +29,8 @@ struct SqlArgs {
   std::string conninfo;  // --db, or -o when it is a postgresql:// URI
   // What the checks found, for the run.
   SqlTarget target = SqlTarget::None;
-  std::string path;  // --format sqlite: the database file
+  std::string path;    // --format sqlite: the database file
+  bool fresh = false;  // --format sqlite: none there yet, made beside it
   db::TableDef def;
 };
 
