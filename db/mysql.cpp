@@ -238,9 +238,9 @@ SqlType mysql_decimal(const dbf::Field& field, Digits seen, std::string& note) {
   return {Base::Double};
 }
 
-bool needs_digits(const dbf::Field* field, Origin origin) {
-  return origin == Origin::Field && field != nullptr &&
-         dbf::field_type(*field) == dbf::FieldType::Number;
+bool needs_digits(const dbf::PlannedColumn& column) {
+  return column.source == dbf::ColumnSource::Field && column.field != nullptr &&
+         dbf::field_type(*column.field) == dbf::FieldType::Number;
 }
 
 namespace {

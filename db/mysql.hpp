@@ -53,9 +53,9 @@ void append_plain_number(std::string_view number, std::string& out);
 // widened to `seen`; DOUBLE past DECIMAL's limits, with `note` saying so.
 SqlType mysql_decimal(const dbf::Field& field, Digits seen, std::string& note);
 
-// Whether a column of this origin and field is an N or F number, whose
-// DECIMAL needs the digits of its stored texts.
-bool needs_digits(const dbf::Field* field, Origin origin);
+// Whether the column is an N or F field, whose DECIMAL needs the digits of
+// its stored texts.
+bool needs_digits(const dbf::PlannedColumn& column);
 
 // The digits each of `columns` needs, over the selected records: a pass of
 // its own before the load. False when the table could not be read.

@@ -173,7 +173,17 @@ std::string identifier(std::string_view name, bool keep_case) {
   return quoted + '"';
 }
 
-Names unique_names(std::vector<std::string> names) {
+std::string unquoted(std::string_view id) {
+  if (id.size() < 2 || id.front() != '"') return std::string(id);
+  std::string out;
+  for (std::size_t i = 1; i + 1 < id.size(); ++i) {
+    out += id[i];
+    if (id[i] == '"') ++i;  // a doubled quote
+  }
+  return out;
+}
+
+Names column_names(std::vector<std::string> names, bool keep_case) {
   Names out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].empty()) {
@@ -182,14 +192,6 @@ Names unique_names(std::vector<std::string> names) {
     }
   }
   for (std::string& change : dbf::make_unique_names(names)) out.notes.push_back(std::move(change));
-  out.sql = std::move(names);
-  return out;
-}
-
-Names column_names(std::vector<std::string> names, bool keep_case) {
-  Names out = unique_names(std::move(names));
-  names = std::move(out.sql);
-  out.sql.clear();
   for (const std::string& n : names) {
     out.sql.push_back(identifier(n, keep_case));
     if (out.sql.back().front() == '"' && is_keyword(dbf::ascii_lower(n))) {

@@ -17,6 +17,9 @@ bool is_keyword(std::string_view lower);
 // double quotes with quotes doubled.
 std::string identifier(std::string_view name, bool keep_case);
 
+// An identifier's name as the catalog holds it: quotes taken off.
+std::string unquoted(std::string_view identifier);
+
 struct Names {
   std::vector<std::string> sql;    // identifiers, in the order given
   std::vector<std::string> notes;  // one line per name changed or quoted
@@ -26,7 +29,5 @@ struct Names {
 // a name met again (in any case) renamed NAME_2, NAME_3, ..., an empty name
 // called column_N (its position from 1).
 Names column_names(std::vector<std::string> names, bool keep_case);
-// The same names made unique, not yet identifiers: for quoting of another kind.
-Names unique_names(std::vector<std::string> names);
 
 }  // namespace db

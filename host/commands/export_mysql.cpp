@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "db/names.hpp"
 #include "dbf/ascii_case.hpp"
 #include "host/cli/output.hpp"
 #include "host/commands/export_sql.hpp"
@@ -106,28 +105,25 @@ int check_mysql_target([[maybe_unused]] Job& job, const std::string& output, Sql
 #endif
 }
 
-int plan_mysql_table(const Job& job, const std::vector<std::string>& names,
-                     const std::vector<const dbf::Field*>& fields,
-                     const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
+int plan_mysql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   db::MysqlTable& t = a.mysql;
   t.name = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
   if (!a.keep_case) t.name = dbf::ascii_lower(t.name);
   if (std::string why = db::mysql_name_fault(t.name); !why.empty()) {
     return bad_input(job.table, "the table's name " + why);
   }
-  db::Names unique = db::unique_names(names);
-  for (const std::string& note : unique.notes) error_line("udf: note: " + job.table + ": " + note);
   t.def.name = db::mysql_quote(t.name);
-  for (std::size_t i = 0; i < origins.size(); ++i) {
-    std::string name = a.keep_case ? unique.sql[i] : dbf::ascii_lower(unique.sql[i]);
+  for (std::size_t i = 0; i < plan.columns.size(); ++i) {
+    const dbf::PlannedColumn& c = plan.columns[i];
+    std::string name = a.keep_case ? c.name : dbf::ascii_lower(c.name);
     if (std::string why = db::mysql_name_fault(name); !why.empty()) {
       return bad_input(job.table, "the column name " + name.append(" ") + why);
     }
     t.def.columns.push_back(db::mysql_quote(name));
     t.columns.push_back(std::move(name));
-    t.def.types.push_back(db::sql_type(fields[i], origins[i], raw));
-    if (origins[i] == db::Origin::Recno) t.def.key = i;
-    if (db::needs_digits(fields[i], origins[i])) a.digit_columns.push_back(i);
+    t.def.types.push_back(c.sql);
+    if (c.source == dbf::ColumnSource::Recno) t.def.key = i;
+    if (db::needs_digits(c)) a.digit_columns.push_back(i);
   }
   if (t.columns.empty()) {
     return bad_input(job.table,

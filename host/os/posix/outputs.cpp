@@ -153,12 +153,12 @@ int OutFile::open_through(const std::string& path) {
   return 0;
 }
 
-int OutFile::open_replacement(const std::string& target) {
+int OutFile::open_replacement(const std::string& target, bool named) {
   if (const int code = may_replace(target); code != 0) return code;
   target_ = target;
   int fd = -1;
 #if defined(O_TMPFILE)
-  fd = ::open(dir_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (!named) fd = ::open(dir_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
   if (fd < 0) {
     std::string name = hidden_name(target);
@@ -185,6 +185,19 @@ int OutFile::write(const void* bytes, std::size_t n) {
     if (k <= 0) return k < 0 ? errno : EIO;
     p += k;
     n -= static_cast<std::size_t>(k);
+  }
+  return 0;
+}
+
+int OutFile::write_at(uint64_t offset, const void* bytes, std::size_t n) {
+  const auto* p = static_cast<const char*>(bytes);
+  while (n > 0) {
+    const ssize_t k = ::pwrite(static_cast<int>(handle_), p, n, static_cast<off_t>(offset));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return k < 0 ? errno : EIO;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+    offset += static_cast<uint64_t>(k);
   }
   return 0;
 }

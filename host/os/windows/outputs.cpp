@@ -109,7 +109,8 @@ int OutFile::open_through(const std::string& path) {
   return 0;
 }
 
-int OutFile::open_replacement(const std::string& target) {
+// Always under a hidden name: `named` changes nothing here.
+int OutFile::open_replacement(const std::string& target, bool /*named*/) {
   // A read-only file is refused before anything is written beside it.
   const DWORD attributes = GetFileAttributesW(fs::path(target).wstring().c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -144,6 +145,13 @@ int OutFile::write(const void* bytes, std::size_t n) {
     n -= done;
   }
   return 0;
+}
+
+int OutFile::write_at(uint64_t offset, const void* bytes, std::size_t n) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (SetFilePointerEx(as_handle(handle_), at, nullptr, FILE_BEGIN) == 0) return last_os_error();
+  return write(bytes, n);
 }
 
 int OutFile::commit() {
