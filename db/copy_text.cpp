@@ -77,8 +77,10 @@ void append_bytea(std::string_view hex, std::string& out) { out.append("\\\\x").
 
 std::string script_head(const TableDef& t) {
   // Stop at the first error: the transaction then never commits.
-  return "\\set ON_ERROR_STOP on\nBEGIN;\n" + drop_and_create(t, Dialect::Postgres) + "COPY " +
-         copy_target(t) + " FROM stdin;\n";
+  // The text is UTF-8 whatever the client's settings: the server converts
+  // it into the database's encoding, or refuses what that lacks.
+  return "\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\nBEGIN;\n" +
+         drop_and_create(t, Dialect::Postgres) + "COPY " + copy_target(t) + " FROM stdin;\n";
 }
 
 std::string_view script_tail() { return "\\.\nCOMMIT;\n"; }
@@ -137,6 +139,10 @@ void CopyScriptWriter::value(const dbf::Value& v, std::size_t column) {
     }
   } else if (v.kind == dbf::Kind::Text) {
     if (append_copy_text(decoder_, v.text, buf_) > 0) count_undecoded(column);
+    if (v.text.find('\0') != std::string_view::npos) count_nul(column);
+  } else if (t.base == Base::Integer || t.base == Base::Bigint) {
+    // "12.00" or "1.5e10" in a whole-number column: fits() saw that it is one.
+    buf_.append(v.exact && v.scale == 0 ? std::string(v.text) : std::to_string(*whole_number(v)));
   } else {
     buf_.append(v.text);  // numbers, truth, dates, hex: ASCII with nothing to escape
   }
