@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace db {
 namespace {
@@ -121,21 +122,25 @@ LoadResult load_rows(dbf::Source& source, const dbf::Header& header, uint32_t wh
   LoadResult result;
   std::vector<std::string> scratch(columns.size());
   std::vector<dbf::Value> values(columns.size());
-  result.read_ok =
-      dbf::for_each_record(source, header, whole_records, selection,
-                           [&](uint32_t recno, std::span<const uint8_t> record) {
-                             for (std::size_t i = 0; i < columns.size(); ++i) {
-                               values[i] = dbf::column_value(columns[i], recno, record, scratch[i]);
-                             }
-                             if (!writer.row(values)) return result.write_ok = false;
-                             if (strict && writer.changed() > 0) {
-                               result.refused = recno;
-                               return result.write_ok = false;
-                             }
-                             ++result.records;
-                             if (progress && (recno & 0xFFFF) == 0) progress(recno);
-                             return true;
-                           });
+  result.read_ok = dbf::for_each_record(
+      source, header, whole_records, selection,
+      [&](uint32_t recno, std::span<const uint8_t> record) {
+        // Made in place, not copied: the copy's wide loads of what was
+        // just stored a byte at a time stall, and cost more than the
+        // decoding.
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+          ::new (static_cast<void*>(&values[i]))
+              dbf::Value(dbf::column_value(columns[i], recno, record, scratch[i]));
+        }
+        if (!writer.row(values)) return result.write_ok = false;
+        if (strict && writer.changed() > 0) {
+          result.refused = recno;
+          return result.write_ok = false;
+        }
+        ++result.records;
+        if (progress && (recno & 0xFFFF) == 0) progress(recno);
+        return true;
+      });
   return result;
 }
 

@@ -30,7 +30,8 @@ struct SqlArgs {
   std::string numeric;   // --numeric: exact (when empty), declared or double
   // What the checks found, for the run.
   SqlTarget target = SqlTarget::None;
-  std::string path;  // --format sqlite: the database file
+  std::string path;    // --format sqlite: the database file
+  bool fresh = false;  // --format sqlite: none there yet, made beside it
   db::TableDef def;
 };
 
