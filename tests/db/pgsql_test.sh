@@ -11,7 +11,7 @@ conninfo="host=$(cat "$state") user=postgres dbname=postgres"
 q() { psql -X -q -At -v ON_ERROR_STOP=1 "$conninfo" "$@"; }
 
 # The table's name is the file's; the columns are lower case, types as mapped.
-q -c 'DROP TABLE IF EXISTS table_cp850, names, "Kept", wide, typed, system' 2> /dev/null
+q -c 'DROP TABLE IF EXISTS table_cp850, names, "Kept", wide, typed, system, nul' 2> /dev/null
 q -c 'DROP DATABASE IF EXISTS lat1' 2> /dev/null
 "$udf" export "$fixtures/table_cp850.dbf" --format pgsql | q > /dev/null || fail "cp850 load"
 expect "cp850 columns" "name varchar|city varchar|amount numeric|seen date|ok bool" \
@@ -147,6 +147,19 @@ expect "tables of a long name" 0 "$(q -c "SELECT count(*) FROM pg_class WHERE re
 "$udf" export "$fixtures/table_cp850.dbf" --format pgsql --table "${long:1}" --db "$conninfo" \
   > /dev/null || fail "a 63-byte name"
 expect "a 63-byte name" 3 "$(q -c "SELECT count(*) FROM ${long:1}")"
+
+# A NUL inside text, which PostgreSQL's text cannot hold: left out, counted.
+python3 "$here/make_table.py" "$tmp/nul.dbf" 'T:C:4:0' 'a#b'
+python3 -c 'import sys; p = sys.argv[1]; b = open(p, "rb").read(); open(p, "wb").write(b.replace(b"#", b"\0"))' \
+  "$tmp/nul.dbf"
+for target in "" "-o $url"; do
+  # shellcheck disable=SC2086 # the target's words
+  "$udf" export "$tmp/nul.dbf" --format pgsql --drop $target 2> "$tmp/err" > "$tmp/nul.sql" ||
+    fail "NUL ($target): $(cat "$tmp/err")"
+  [ -z "$target" ] && q -f "$tmp/nul.sql" > /dev/null
+  expect "NUL left out ($target)" ab "$(q -c "SELECT t FROM nul")"
+  grep -q '1 value of t held NUL bytes' "$tmp/err" || fail "NUL not counted: $(cat "$tmp/err")"
+done
 
 # --strict: a value not written as the table holds it is an error, and the
 # direct load leaves no table.
