@@ -59,6 +59,8 @@ case) get _2, _3, ... and one warning names them all; a one-column CSV writes
 an empty value as "". The output (-o) is written as for udf dates: whole or
 not at all, never over an input.
 
+-o postgresql://..., --db and -o FILE.db, .sqlite or .sqlite3 name their
+format: --format may be left out, and one that contradicts them is refused.
 --format pgsql writes a script that psql runs as it is: one transaction,
 CREATE TABLE (--drop drops a table of that name first, --no-create loads into
 one there), then COPY's text format. --format sqlite -o FILE.db writes a
@@ -107,7 +109,7 @@ struct Columns {
 };
 
 struct Args {
-  std::string format = "csv";
+  std::string format;               // --format; from the target, else csv, when not given
   std::vector<std::string> fields;  // empty: all
   std::vector<std::string> dates;
   std::vector<std::string> memos;
@@ -297,6 +299,7 @@ int check(Job& job, Args& a, const std::string& output) {
       s != kGoOn) {
     return s;
   }
+  if (const int s = choose_format(a.format, output, a.sql); s != kGoOn) return s;
   if (const int s = check_sql_target(job, a.format, output, a.sql); s != kGoOn) return s;
   const bool sql = a.sql.target != SqlTarget::None;
   if (!sql && !parse_format(a.format, a.as)) return bad_input(job.table, "unknown --format word");
@@ -375,7 +378,9 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
   add_table_operand(app, common);
   add_output_option(app, common);
-  app.add_option("--format", a->format, "csv (the default), jsonl, json, pgsql or sqlite")
+  app.add_option("--format", a->format,
+                 "csv (the default), jsonl, json, pgsql or sqlite; a database -o or --db "
+                 "names needs none")
       ->check(CLI::IsMember({"csv", "jsonl", "json", "pgsql", "sqlite"}));
   add_fields_option(app, a->fields);
   app.add_option("--dates", a->dates, "these fields as packed dates")

@@ -76,6 +76,25 @@ int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
 
 }  // namespace
 
+int choose_format(std::string& format, const std::string& output, const SqlArgs& a) {
+  const std::string ext = fs::path(output).extension().string();
+  std::string named;
+  if (names_server(output) || !a.conninfo.empty()) {
+    named = "pgsql";
+  } else if (ext == ".db" || ext == ".sqlite" || ext == ".sqlite3") {
+    named = "sqlite";
+  }
+  if (format.empty()) {
+    format = named.empty() ? "csv" : named;
+    return kGoOn;
+  }
+  if (named.empty() || named == format) return kGoOn;
+  const std::string target = a.conninfo.empty() ? "-o " + output : std::string("--db");
+  return usage_error(target + " names a " + (named == "pgsql" ? "PostgreSQL" : "SQLite") +
+                         " database, and --format " + format + " another format: give one",
+                     "export");
+}
+
 void add_sql_options(CLI::App& app, SqlArgs& a) {
   app.add_option("--table", a.table, "pgsql, sqlite: the table's name (default: the file's)")
       ->type_name("NAME");

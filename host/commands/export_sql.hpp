@@ -37,6 +37,11 @@ struct SqlArgs {
 
 void add_sql_options(CLI::App& app, SqlArgs& a);
 
+// --format as given, or (when not) as the target names it: pgsql for -o
+// postgresql://... or --db, sqlite for -o FILE.db, .sqlite or .sqlite3, else
+// csv. kGoOn, or a usage error for a --format the target contradicts.
+int choose_format(std::string& format, const std::string& output, const SqlArgs& a);
+
 // Which target --format, -o and --db ask for (None for csv, jsonl, json),
 // and whether the options fit it: kGoOn, or the exit status after the
 // message. A SQL target that writes itself tells the driver so.

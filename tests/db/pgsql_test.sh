@@ -47,7 +47,8 @@ expect "rows after --drop" 3 "$(q -c "SELECT count(*) FROM table_cp850")"
 # Numbers as the table holds them, whatever the header declares: exact
 # numeric by default (script and direct load alike); --numeric declared
 # rounds to the declared decimals and makes a value too wide for its
-# declared width NULL, with a warning; double precision on request.
+# declared width NULL, with a warning; double precision on request. The
+# direct load names no --format: -o postgresql://... says it.
 url="postgresql:///postgres?host=$(cat "$state")&user=postgres"
 python3 "$here/make_table.py" "$tmp/wide.dbf" 'V:N:9:3,W:N:24:15,Z:N:20:0,H:N:3:0' \
   '0.1111049|1331370000.0000000000000|12345678901234567890|1.5'
@@ -59,7 +60,7 @@ while IFS=';' read -r what options want warned; do
     fail "$what: script load: $(cat "$tmp/err")"
   expect "$what: script" "$want" "$(numbers)"
   # shellcheck disable=SC2086
-  "$udf" export "$tmp/wide.dbf" --format pgsql --drop $options -o "$url" > /dev/null \
+  "$udf" export "$tmp/wide.dbf" --drop $options -o "$url" > /dev/null \
     2>> "$tmp/err" || fail "$what: direct load: $(cat "$tmp/err")"
   expect "$what: direct" "$want" "$(numbers)"
   expect "$what: warnings" "$warned" "$(grep -c 'were no values' "$tmp/err")"
