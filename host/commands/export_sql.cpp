@@ -124,18 +124,19 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
 #endif
 }
 
-void plan_sql_table(const Job& job, const std::vector<std::string>& names,
-                    const std::vector<const dbf::Field*>& fields,
-                    const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
+void plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   db::TableDef& t = a.def;
   const std::string table = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
   t.name = db::identifier(table, a.keep_case);
-  db::Names sql = db::column_names(names, a.keep_case);
+  std::vector<std::string> names;
+  for (const dbf::PlannedColumn& c : plan.columns) names.push_back(c.name);
+  db::Names sql = db::column_names(std::move(names), a.keep_case);
   for (const std::string& note : sql.notes) error_line("udf: note: " + job.table + ": " + note);
   t.columns = std::move(sql.sql);
-  for (std::size_t i = 0; i < origins.size(); ++i) {
-    t.types.push_back(db::sql_type(fields[i], origins[i], raw));
-    if (origins[i] == db::Origin::Recno) t.key = i;
+  for (std::size_t i = 0; i < plan.columns.size(); ++i) {
+    t.types.push_back(plan.columns[i].sql);
+    t.affinities.push_back(plan.columns[i].affinity);
+    if (plan.columns[i].source == dbf::ColumnSource::Recno) t.key = i;
   }
   t.drop = a.drop;
   t.create = !a.no_create;
