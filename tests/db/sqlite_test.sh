@@ -50,6 +50,7 @@ before=$(sha256sum < "$tmp/input.dbf")
 refused "-o the input" 1 export "$tmp/input.dbf" --format sqlite -o "$tmp/input.dbf"
 expect "input after -o the input" "$before" "$(sha256sum < "$tmp/input.dbf")"
 refused "-o a device" 1 export "$tmp/input.dbf" --format sqlite -o /dev/null
+refused "-o a directory" 1 export "$tmp/input.dbf" --format sqlite -o "$tmp"
 refused "standard output" 2 export "$tmp/input.dbf" --format sqlite
 refused "no fields" 1 export "$fixtures/table_nofields.dbf" --format sqlite -o "$tmp/new.db"
 refused "--no-create into a new file" 1 export "$tmp/input.dbf" --format sqlite --no-create \
