@@ -252,8 +252,9 @@ py::object TableReader::read(uint32_t first, uint32_t last, int64_t row0,
   if (closed_) throw py::value_error("read from a closed table");
   const std::size_t n = last > first ? last - first : 0;
   for (Column& c : columns_) c.builder->reserve(n);
-  std::vector<int64_t> recnos;
-  recnos.reserve(n);
+  std::vector<int64_t> recnos;  // with recno=True
+  recnos.reserve(options_.recno ? n : 0);
+  int64_t rows = 0;
   const std::size_t size = table_.header.record_size;
   const auto wanted = [&](std::span<const uint8_t> record) {
     const bool deleted = dbf::is_deleted(record);
@@ -271,13 +272,14 @@ py::object TableReader::read(uint32_t first, uint32_t last, int64_t row0,
       for (std::size_t at = 0; at < block.size(); at += size, ++recno) {
         const auto record = block.subspan(at, size);
         if (!wanted(record)) continue;
-        if (limit && static_cast<int64_t>(recnos.size()) >= *limit) {
+        if (limit && rows >= *limit) {
           read_to_ = recno - 1;
           more = false;
           break;
         }
         for (Column& c : columns_) c.builder->add(record);
-        recnos.push_back(recno);
+        if (options_.recno) recnos.push_back(recno);
+        ++rows;
       }
     }
     for (Column& c : columns_) c.builder->flush();
@@ -294,13 +296,12 @@ py::object TableReader::read(uint32_t first, uint32_t last, int64_t row0,
     names.append(py::str(c.name));
   }
   for (Column& c : columns_) {
-    report(c, recnos.size());
+    report(c, static_cast<uint64_t>(rows));
     c.builder->counts = {};
   }
   // The index is given even without recno: a table without fields still
   // has its rows.
   const auto pandas = py::module_::import("pandas");
-  const auto rows = static_cast<int64_t>(recnos.size());
   const py::object index =
       options_.recno
           ? pandas.attr("Index")(
@@ -414,8 +415,8 @@ Categories category_fields(const py::object& option, const FieldNames& names,
     const dbf::Field* f = names.find(pair[0].cast<std::string>(), "categories");
     if (!is_text(*f)) {
       PyErr_SetString(PyExc_TypeError,
-                      (path + ": categories: " + f->name + " is a " + std::string(1, f->type) +
-                       " field; categories are for text (C, V) fields")
+                      (path + ": categories: " + f->name + " is of type " +
+                       std::string(1, f->type) + "; categories are for text (C, V) fields")
                           .c_str());
       throw py::error_already_set();
     }

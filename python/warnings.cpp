@@ -1,6 +1,7 @@
 #include "python/warnings.hpp"
 
 #include <array>
+#include <string_view>
 
 namespace udfdll {
 namespace {
@@ -20,6 +21,36 @@ constexpr std::array<Class, 5> kClasses{{
 }};
 
 std::array<PyObject*, kClasses.size()> classes{};
+std::string package_dir;  // the folder of the package's Python files, with its slash
+
+// The stack level of the first frame outside the package: the caller's
+// line, whichever of the package's functions warns.
+int caller_level() {
+  if (package_dir.empty()) {
+    const auto file = pybind11::module_::import("udfdll").attr("__file__");
+    package_dir = pybind11::module_::import("os.path").attr("dirname")(file).cast<std::string>();
+    package_dir += '/';
+  }
+  int level = 1;
+  PyFrameObject* frame = PyEval_GetFrame();
+  Py_XINCREF(frame);
+  while (frame != nullptr) {
+    PyCodeObject* code = PyFrame_GetCode(frame);
+    const char* file = PyUnicode_AsUTF8(code->co_filename);
+    Py_DECREF(code);
+    if (file == nullptr) {
+      PyErr_Clear();
+      break;
+    }
+    if (!std::string_view(file).starts_with(package_dir)) break;
+    PyFrameObject* back = PyFrame_GetBack(frame);
+    Py_DECREF(frame);
+    frame = back;
+    ++level;
+  }
+  Py_XDECREF(frame);
+  return level;
+}
 
 }  // namespace
 
@@ -37,8 +68,7 @@ void add_warning_classes(pybind11::module_& m) {
 }
 
 void warn(Warn kind, const std::string& text) {
-  // Level 3: the caller of read_table, past the package's own frame.
-  if (PyErr_WarnEx(classes[static_cast<std::size_t>(kind)], text.c_str(), 3) < 0) {
+  if (PyErr_WarnEx(classes[static_cast<std::size_t>(kind)], text.c_str(), caller_level()) < 0) {
     throw pybind11::error_already_set();
   }
 }

@@ -19,7 +19,8 @@ enum class Warn : uint8_t {
 // Makes the classes and adds them to `m`.
 void add_warning_classes(pybind11::module_& m);
 
-// Warns with the class of `kind`; raises where a filter makes it an error.
+// Warns with the class of `kind`, at the line that called the package;
+// raises where a filter makes it an error.
 void warn(Warn kind, const std::string& text);
 
 }  // namespace udfdll
