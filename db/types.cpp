@@ -17,44 +17,18 @@ SqlType number(const dbf::Field& f) {
   return {Base::Numeric, f.width, f.decimals};
 }
 
-// Types whose value is binary and fixed: the width they are read at (any
-// other width reads as bytes, as dbf/values.cpp does).
-SqlType fixed(const dbf::Field& f) {
-  const bool four = f.width == 4;
-  const bool eight = f.width == 8;
-  switch (f.type) {
-    case 'I':
-    case '+':
-      return four ? SqlType{Base::Integer} : SqlType{Base::Bytes};
-    case 'Y':
-      return eight ? SqlType{Base::Numeric, 19, 4} : SqlType{Base::Bytes};
-    case 'T':
-    case '@':
-      return eight ? SqlType{Base::Timestamp} : SqlType{Base::Bytes};
-    case 'B':
-    case 'O':
-      return eight ? SqlType{Base::Double} : SqlType{Base::Bytes};
-    default:
-      return {Base::Bytes};
-  }
-}
-
 SqlType of_field(const dbf::Field& f, bool raw) {
-  switch (f.type) {
-    case 'C':
-    case 'V':
+  const dbf::TypeInfo& t = dbf::type_info(f);
+  switch (t.type) {
+    case dbf::FieldType::Text:
+    case dbf::FieldType::VarText:
       return raw ? SqlType{Base::Bytes} : SqlType{Base::Varchar, f.width};
-    case 'N':
-    case 'F':
+    case dbf::FieldType::Number:
       return number(f);
-    case 'D':
-      return {Base::Date};
-    case 'L':
-      return {Base::Boolean};
-    case 'M':
-      return {Base::Text};
+    case dbf::FieldType::Currency:
+      return {Base::Numeric, 19, 4};
     default:
-      return fixed(f);
+      return {t.sql};
   }
 }
 

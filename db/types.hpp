@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "dbf/field_types.hpp"
 #include "dbf/header.hpp"
 
 namespace db {
 
 enum class Dialect : uint8_t { Postgres, Sqlite };
 
-enum class Base : uint8_t {
-  Text,
-  Varchar,  // width: characters
-  Bytes,
-  Numeric,  // width and scale; width 0: unbounded
-  Integer,
-  Bigint,
-  Double,
-  Date,
-  Timestamp,
-  Boolean,
-};
+using Base = dbf::SqlBase;  // dbf/field_types.hpp
 
 struct SqlType {
   Base base = Base::Text;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dbf/ascii_case.hpp"
+#include "dbf/field_types.hpp"
 #include "dbf/layout.hpp"
 
 namespace dbf::memo {
@@ -39,7 +40,8 @@ Format format_of(std::string_view file_name, uint8_t version) {
 }
 
 bool is_memo_field(const Field& field) noexcept {
-  return field.type == 'M' || field.type == 'G' || field.type == 'P';
+  const FieldType t = field_type(field);
+  return t == FieldType::Memo || t == FieldType::BinaryMemo;
 }
 
 std::string_view status_text(Status s) noexcept {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbf/field_types.hpp"
+
 namespace dbf {
 namespace {
 
@@ -265,27 +267,25 @@ Value level7_stamp(std::string_view b, std::string& s) {
                           s);
 }
 
-Value fixed_width(const Field& f, std::string_view b, std::string& s) {
+Value fixed_width(const Field& f, FieldType t, std::string_view b, std::string& s) {
   const auto* p = reinterpret_cast<const uint8_t*>(b.data());
-  if (f.level7 && f.type == '@') return level7_stamp(b, s);
-  switch (f.type) {
-    case 'I':
-    case '+': {
+  if (f.level7 && t == FieldType::DateTime) return level7_stamp(b, s);
+  switch (t) {
+    case FieldType::Integer: {
       const auto i = f.level7 ? level7_int(p) : static_cast<int32_t>(le32(p));
       s = std::to_string(i);
       Value v = number(s);
       exact_number(v, i, 0);
       return v;
     }
-    case 'Y':
+    case FieldType::Currency:
       return currency(static_cast<int64_t>(le64(p)), s);
-    case 'T':
-    case '@': {
+    case FieldType::DateTime: {
       if (strip(b, is_pad).empty() || le32(p) == 0) return {};
       const Value v = julian_date_time(le32(p), le32(p + 4), s);
       return v.missing() ? hex(b, s) : v;
     }
-    default: {  // B, O
+    default: {  // Double
       double d = 0;
       std::memcpy(&d, b.data(), sizeof d);
       if (f.level7) d = level7_double(p);
@@ -320,22 +320,6 @@ Value logical(std::string_view b) {
     }
   }
   return {Kind::Text, b};
-}
-
-constexpr bool fixed_type(const Field& f) {
-  switch (f.type) {
-    case 'I':
-    case '+':
-      return f.width == 4;
-    case 'Y':
-    case 'T':
-    case '@':
-    case 'O':
-    case 'B':
-      return f.width == 8;
-    default:
-      return false;
-  }
 }
 
 Value numeric(std::string_view b, std::string& s) {
@@ -403,19 +387,23 @@ Value decode(const Field& f, std::span<const uint8_t> record, std::string& s) {
   if (flagged_null(f, record)) return {};
   const std::string_view b =
       stored_length(f, record, {reinterpret_cast<const char*>(record.data()) + f.offset, f.width});
-  if (fixed_type(f)) return fixed_width(f, b, s);
-  switch (f.type) {
-    case 'C':
+  const FieldType t = field_type(f);
+  switch (t) {
+    case FieldType::Text:
       return {Kind::Text, trim_text(b)};
-    case 'V':
+    case FieldType::VarText:
       return {Kind::Text, f.length_bit >= 0 ? b : trim_text(b)};
-    case 'N':
-    case 'F':
+    case FieldType::Number:
       return numeric(b, s);
-    case 'D':
+    case FieldType::Date:
       return date(b, s);
-    case 'L':
+    case FieldType::Logical:
       return logical(b);
+    case FieldType::Integer:
+    case FieldType::Currency:
+    case FieldType::DateTime:
+    case FieldType::Double:
+      return fixed_width(f, t, b, s);
     default:
       return hex(b, s);
   }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "dbf/dbv.hpp"
+#include "dbf/field_types.hpp"
 #include "dbf/values.hpp"
 #include "python/dates.hpp"
 #include "python/strings.hpp"
@@ -510,47 +511,32 @@ class CategoryBuilder : public Builder {
   std::string key_;
 };
 
-bool fixed_width(const dbf::Field& f) {
-  switch (f.type) {
-    case 'I':
-    case '+':
-      return f.width == 4;
-    case 'B':
-    case 'O':
-    case 'Y':
-    case 'T':
-    case '@':
-      return f.width == 8;
-    default:
-      return false;
-  }
-}
-
 std::unique_ptr<Builder> by_type(const dbf::Field& f, Shared& s) {
   if (dbf::memo::is_memo_field(f)) return std::make_unique<MemoBuilder>(f, s);
-  switch (f.type) {
-    case 'C':
-    case 'V':
+  switch (dbf::field_type(f)) {
+    case dbf::FieldType::Text:
+    case dbf::FieldType::VarText:
       return std::make_unique<TextBuilder>(f, s);
-    case 'N':
-    case 'F':
+    case dbf::FieldType::Number:
       if (f.decimals == 0 && f.width > kLongestInt64Digits) {
         return std::make_unique<BigWholeBuilder>(f);
       }
       return std::make_unique<NumberBuilder>(f);
-    case 'L':
+    case dbf::FieldType::Logical:
       return std::make_unique<LogicalBuilder>(f);
-    case 'D':
+    case dbf::FieldType::Date:
+    case dbf::FieldType::DateTime:
       return make_date_builder(f, DateSource::Field, s.dates_as_objects);
+    case dbf::FieldType::Integer:
+      return std::make_unique<IntegerBuilder>(f);
+    case dbf::FieldType::Currency:
+      if (s.decimal_currency) return std::make_unique<DecimalBuilder>(f);
+      return std::make_unique<RealBuilder>(f);
+    case dbf::FieldType::Double:
+      return std::make_unique<RealBuilder>(f);
     default:
-      break;
+      return std::make_unique<BytesBuilder>(f);
   }
-  if (!fixed_width(f)) return std::make_unique<BytesBuilder>(f);
-  if (f.type == 'I' || f.type == '+') return std::make_unique<IntegerBuilder>(f);
-  if (f.type == 'T' || f.type == '@')
-    return make_date_builder(f, DateSource::Field, s.dates_as_objects);
-  if (f.type == 'Y' && s.decimal_currency) return std::make_unique<DecimalBuilder>(f);
-  return std::make_unique<RealBuilder>(f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "dbf/field_types.hpp"
 #include "dbf/packed_date.hpp"
 #include "dbf/values.hpp"
 
@@ -63,8 +64,9 @@ class DateBuilder : public Builder {
       : field_(f),
         from_(from),
         objects_(objects),
-        with_time_(f.type == 'T' || f.type == '@'),
-        plain_d_(from == DateSource::Field && f.type == 'D' && f.width == 8 && !f.flagged()),
+        with_time_(from == DateSource::Field && dbf::field_type(f) == dbf::FieldType::DateTime),
+        plain_d_(from == DateSource::Field && dbf::field_type(f) == dbf::FieldType::Date &&
+                 f.width == 8 && !f.flagged()),
         packed_(from == DateSource::Packed && f.width == 3) {}
   void reserve(std::size_t n) override { stamps_.reserve(n); }
   void add(std::span<const uint8_t> record) override {

@@ -13,6 +13,7 @@
 
 #include "dbf/ascii_case.hpp"
 #include "dbf/dbv.hpp"
+#include "dbf/field_types.hpp"
 #include "dbf/formats.hpp"
 #include "dbf/source_table.hpp"
 #include "dbf/values.hpp"
@@ -215,8 +216,9 @@ void TableReader::report(const Column& c, uint64_t rows) const {
   const std::string head = table_.path + ": field " + c.name + ": ";
   const bool raise = options_.raise_errors;
   if (k.invalid > 0) {
-    const bool dated = c.as == As::PackedDate || c.field->type == 'D' || c.field->type == 'T' ||
-                       c.field->type == '@';
+    const auto type = dbf::field_type(*c.field);
+    const bool dated =
+        c.as == As::PackedDate || type == dbf::FieldType::Date || type == dbf::FieldType::DateTime;
     say(raise, Warn::Unrepresentable,
         head + plural(k.invalid, "value", "values") + " of " + std::to_string(rows) +
             (dated ? " no calendar date" : " not readable as its type") + ": missing");
@@ -403,7 +405,8 @@ std::vector<const dbf::Field*> repeating(dbf::TableFile& t,
 using Categories = std::vector<std::pair<const dbf::Field*, py::object>>;
 
 bool is_text(const dbf::Field& f) {
-  return (f.type == 'C' || f.type == 'V') && !dbf::memo::is_memo_field(f);
+  const auto type = dbf::field_type(f);
+  return type == dbf::FieldType::Text || type == dbf::FieldType::VarText;
 }
 
 Categories category_fields(const py::object& option, const FieldNames& names,
@@ -433,7 +436,9 @@ bool foxpro_memo(uint8_t version) {
 
 // Fields whose invalid="text" keeps what is stored: those stored as text.
 bool stored_as_text(const dbf::Field& f) {
-  return std::string_view("NFDL").find(f.type) != std::string_view::npos;
+  const auto type = dbf::field_type(f);
+  return type == dbf::FieldType::Number || type == dbf::FieldType::Date ||
+         type == dbf::FieldType::Logical;
 }
 
 }  // namespace
