@@ -16,10 +16,12 @@ FileObjectSource::FileObjectSource(py::object file) : file_(std::move(file)) {
 }
 
 FileObjectSource::~FileObjectSource() {
-  const py::gil_scoped_acquire gil;
+  // Let go with the GIL, wherever the reader is destroyed.
+  const PyGILState_STATE gil = PyGILState_Ensure();
   error_.reset();
   readinto_ = py::object();
   file_ = py::object();
+  PyGILState_Release(gil);
 }
 
 int64_t FileObjectSource::read_at(uint64_t offset, void* to, std::size_t n) {
