@@ -17,7 +17,7 @@ from ._udfdll import (DBFWarning, MendedHeaderWarning, MissingMemoWarning,
                       UnrepresentableValueWarning)
 
 __version__ = _udfdll.__version__
-__all__ = ["read_table", "iter_tables", "describe", "call", "Chunks", "DBFWarning",
+__all__ = ["read_table", "iter_tables", "describe", "to_dask", "call", "Chunks", "DBFWarning",
            "MendedHeaderWarning", "MissingMemoWarning", "RenamedColumnWarning",
            "UndecodableTextWarning", "UnrepresentableValueWarning", "__version__"]
 
@@ -117,6 +117,15 @@ def iter_tables(given):
 def describe(given):
     options = _options.check("describe", given)
     return _describe(given["path"], options["encoding"])
+
+
+@_with_signature
+def to_dask(given):
+    from . import _dask
+    checked = _options.check("to_dask", given)
+    raw = {o.name: given[o.name] for o in _options.SIGNATURES["to_dask"][3:]}
+    return _dask.to_dask(read_table, given["paths"], checked.pop("chunksize"),
+                         checked.pop("path"), raw, dict(checked, nrows=None))
 
 
 def call(name, *args):

@@ -106,5 +106,25 @@ Examples:
   (None, 'C:', '\\data\\', 'people', '.dbf')
 '''
 
+TO_DASK = r'''Many tables as one dask DataFrame: each partition is one range of at most
+chunksize records of one table, read by read_table (with these options) on
+whichever worker runs it. The columns and dtypes come from the first
+table's header, and every other table's header is checked against them
+before anything runs (ValueError naming the table and the field that
+differs); the partitions come from the headers alone, so building the
+graph reads no records. A table whose header cannot be read fails its
+partition with read_table's error. The index is each partition's own
+(RangeIndex from 0), or with recno=True the record numbers within each
+table. Dask (python3-dask, python3-distributed) is imported only here.
+
+Options:
+{options}
+
+Example:
+  >>> frame = udfdll.to_dask("tests/fixtures/people.dbf", chunksize=2, path=True)
+  >>> frame.npartitions, len(frame.compute())
+  (2, 3)
+'''
+
 DOCS = {"read_table": READ_TABLE, "iter_tables": ITER_TABLES, "describe": DESCRIBE,
-        "call": CALL}
+        "to_dask": TO_DASK, "call": CALL}

@@ -212,9 +212,20 @@ SIGNATURES = {
     "read_table": [SOURCE] + READ,
     "iter_tables": [SOURCE, CHUNKSIZE] + READ,
     "describe": [SOURCE, ENCODING],
+    "to_dask": [
+        Option("paths", _NO_DEFAULT,
+               "str | bytes | os.PathLike[str] | os.PathLike[bytes] | Sequence[str | bytes | "
+               "os.PathLike[str] | os.PathLike[bytes]]", None,
+               "a table's path, a glob (\"extracts/*.dbf\"), or a list of either"),
+        Option("chunksize", 1_000_000, "int", _positive,
+               "the most records a partition holds"),
+        Option("path", False, "bool", _flag,
+               "add the table's path as a categorical column \"path\""),
+    ] + [o for o in READ if o.name != "nrows"],
 }
 
-RETURNS = {"read_table": "pandas.DataFrame", "iter_tables": "Chunks", "describe": "dict[str, Any]"}
+RETURNS = {"read_table": "pandas.DataFrame", "iter_tables": "Chunks", "describe": "dict[str, Any]",
+           "to_dask": "dask.dataframe.DataFrame"}
 
 
 def check(function, given):

@@ -8,6 +8,7 @@ _HEAD = '''# Made by the build from udfdll/_options.py.
 import os
 from typing import Any, BinaryIO, Iterator, Literal, Mapping, Sequence
 
+import dask.dataframe
 from pandas import CategoricalDtype, DataFrame
 
 Source = str | bytes | os.PathLike[str] | os.PathLike[bytes] | BinaryIO

@@ -12,7 +12,7 @@ import udfdll
 from conftest import FIXTURES, SOURCE, dbase3
 
 PEOPLE = os.path.join(FIXTURES, "people.dbf")
-FUNCTIONS = ["read_table", "iter_tables", "describe"]
+FUNCTIONS = ["read_table", "iter_tables", "describe", "to_dask"]
 
 
 def project_version():
