@@ -109,25 +109,10 @@ uint32_t bound(const std::optional<int64_t>& at, uint32_t count, uint32_t otherw
   return static_cast<uint32_t>(i);
 }
 
-// Object columns stacked by moving their references, not copying them:
-// a copy would touch every string twice, to count it and to let it go.
-py::array stack_objects(const py::list& rows) {
-  const auto n = rows.empty() ? 0 : py::len(rows[0]);
-  py::array out =
-      py::module_::import("numpy").attr("empty")(py::make_tuple(rows.size(), n), "object");
-  auto** to = static_cast<PyObject**>(out.mutable_data());
-  for (const auto& row : rows) {
-    auto a = py::reinterpret_borrow<py::array>(row);  // made by np.empty: contiguous
-    auto** from = static_cast<PyObject**>(a.mutable_data());
-    for (std::size_t i = 0; i < n; ++i) std::swap(from[i], to[i]);
-    to += n;
-  }
-  return out;
-}
-
-// The frame built from one 2-D block per dtype, each column copied once:
-// pandas' own DataFrame(dict) stacks runs of columns of one dtype, then
-// merges the runs, copying every column twice.
+// The frame built from a 2-D block per dtype of numbers, each column copied
+// once (pandas' own DataFrame(dict) stacks runs of columns of one dtype,
+// then merges the runs, copying every column twice), and a block a column
+// of objects: a view of its array, its values neither moved nor touched.
 py::object data_frame(const std::vector<py::object>& arrays, const py::list& names,
                       const py::object& index) {
   const auto pandas = py::module_::import("pandas");
@@ -140,6 +125,10 @@ py::object data_frame(const std::vector<py::object>& arrays, const py::list& nam
       continue;
     }
     const py::object dtype = arrays[i].attr("dtype");
+    if (dtype.attr("kind").cast<std::string>() == "O") {
+      blocks.append(make_block(arrays[i].attr("reshape")(1, -1), py::make_tuple(i), "ndim"_a = 2));
+      continue;
+    }
     auto group = std::find_if(by_dtype.begin(), by_dtype.end(),
                               [&](const auto& g) { return g.first.equal(dtype); });
     if (group == by_dtype.end()) group = by_dtype.insert(by_dtype.end(), {dtype, py::list()});
@@ -149,8 +138,7 @@ py::object data_frame(const std::vector<py::object>& arrays, const py::list& nam
   for (const auto& [dtype, columns] : by_dtype) {
     py::list rows;
     for (const auto& i : columns) rows.append(arrays[i.cast<std::size_t>()]);
-    const bool objects = dtype.attr("kind").cast<std::string>() == "O";
-    blocks.append(make_block(objects ? stack_objects(rows) : vstack(rows), columns, "ndim"_a = 2));
+    blocks.append(make_block(vstack(rows), columns, "ndim"_a = 2));
   }
   const py::list axes(py::make_tuple(pandas.attr("Index")(names, "dtype"_a = "object"), index));
   const auto manager = py::module_::import("pandas.core.internals").attr("BlockManager");

@@ -235,3 +235,19 @@ def test_help_examples_run_as_written(monkeypatch):
     for test in finder.find(udfdll, "udfdll", globs={"udfdll": udfdll}):
         runner.run(test)
     assert runner.tries >= 11 and runner.failures == 0
+
+
+def test_text_whether_values_repeat_or_not(write_table):
+    """Distinct values, then repeating ones, then distinct again: strings
+    made fresh or shared, every value and every undecodable one counted."""
+    values = [b"n%06d\x81" % i if i % 1000 == 0 else b"n%06d " % i for i in range(30_000)] + \
+        [b"rep%03d\x81 " % (i % 50) for i in range(30_000)] + \
+        [b"m%06d " % i for i in range(30_000)]
+    path = write_table(dbase3([("T", "C", 8, 0)], [(v,) for v in values]))
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        got = udfdll.read_table(path, encoding="cp1252")["T"].tolist()
+    assert got == [v.decode("cp1252", "replace").rstrip() for v in values]
+    lacking = [str(w.message) for w in said if "lacks" in str(w.message)]
+    assert lacking == [f"{path}: field T: 30030 values hold bytes the code page lacks "
+                       "(read as U+FFFD)"]
