@@ -231,6 +231,36 @@ import sys
 size = sum(len(c) for c in udfdll.iter_tables(sys.argv[1], chunksize=100_000))""")
         print(f"iter_tables over {10 * n} records: peak memory growth {grown / 2**20:.0f} MiB"
               " (target under 200 MiB)")
+        os.remove(big)
+        dask_figures(path, tmp)
+
+
+def dask_figures(path, tmp):
+    """Four copies of the table through to_dask on a LocalCluster of two
+    worker processes, against four read_table calls in this process; and
+    the time to build the graph of 1,000 tables (headers alone)."""
+    try:
+        import distributed
+    except ImportError:
+        print("to_dask: Dask not installed (apt install python3-dask python3-distributed)")
+        return
+    folder = os.path.join(tmp, "many")
+    os.mkdir(folder)
+    stem = os.path.splitext(path)[0]
+    for n in range(1000):  # links, not copies: the same records under 1,000 names
+        os.link(path, os.path.join(folder, f"t{n:04d}.dbf"))
+        os.link(stem + ".dbv", os.path.join(folder, f"t{n:04d}.dbv"))
+    opts = dict(dates=["BORN"], memos=["NOTES"])
+    four = [os.path.join(folder, f"t{n:04d}.dbf") for n in range(4)]
+    graph = median(lambda: udfdll.to_dask(os.path.join(folder, "*.dbf"), **opts))
+    print(f"to_dask of 1,000 tables, the graph: {graph * 1000:.0f} ms (target at most 50 ms)")
+    ours = median(lambda: pd.concat([udfdll.read_table(p, **opts) for p in four]))
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        theirs = median(lambda: client.compute(udfdll.to_dask(four, **opts)).result())
+    print(f"to_dask of 4 tables on 2 worker processes: {theirs:.2f} s; pd.concat of 4 read_table"
+          f" in one process: {ours:.2f} s ({ours / theirs:.2f}x)")
 
 
 def make_big(path, big, times):

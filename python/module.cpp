@@ -26,6 +26,19 @@ std::unique_ptr<TableReader> open_table(const py::tuple& source, const py::objec
   return std::make_unique<TableReader>(open_source(source), memo_of(memo), options_of(options));
 }
 
+// A table's fields as its header declares them, (name, type, width,
+// decimals) each, and its whole records: what tells tables of one layout
+// apart without planning a read.
+py::tuple fields(const py::tuple& source) {
+  Opened o = open_source(source);
+  const dbf::TableFile t = open_or_raise(o);
+  py::list out;
+  for (const dbf::Field& f : t.header.fields) {
+    out.append(py::make_tuple(py::bytes(f.name), std::string(1, f.type), f.width, f.decimals));
+  }
+  return py::make_tuple(py::tuple(out), t.whole_records);
+}
+
 py::object describe(const py::tuple& source, const std::string& encoding) {
   Opened o = open_source(source);
   dbf::TableFile t = open_or_raise(o);
@@ -69,5 +82,6 @@ PYBIND11_MODULE(_udfdll, m) {
       .def("close", &TableReader::close);
   m.def("open", &open_table, "source"_a, "memo"_a, "options"_a);
   m.def("describe", &describe, "source"_a, "encoding"_a);
+  m.def("fields", &fields, "source"_a);
   m.def("call", &call, "name"_a);
 }

@@ -2,7 +2,8 @@
 table, read by read_table wherever it runs. Dask is imported only here."""
 import glob
 import os
-from ._sources import opened
+from . import _udfdll
+from ._sources import opened, source
 
 _NEEDS = "to_dask needs Dask: apt install python3-dask python3-distributed"
 
@@ -77,6 +78,12 @@ class _Partition:
         return frame
 
 
+def _records(whole, checked):
+    """The records start= and stop= choose of `whole`, as slices count them."""
+    chosen = range(whole)[slice(checked["start"], checked["stop"])]
+    return chosen.start, max(chosen.start, chosen.stop)
+
+
 def to_dask(read_table, paths, chunksize, path, given, checked):
     """`given`: read_table's options as the caller gave them, for the
     partitions; `checked`: the same checked, for the headers read here."""
@@ -86,19 +93,27 @@ def to_dask(read_table, paths, chunksize, path, given, checked):
     import pandas as pd
     tables = _paths(paths)
     meta, begin, end = _layout(tables[0], checked)
+    layout = _udfdll.fields(source(tables[0], "paths"))[0]
     names = [os.fsdecode(t) for t in tables]
     path_dtype = pd.CategoricalDtype(sorted(set(names))) if path else None
     parts = [(tables[0], s, min(s + chunksize, end)) for s in range(begin, end, chunksize)]
     for table in tables[1:]:
+        # The header alone where its fields are the first table's to the
+        # byte; else the columns a read of it would give, compared.
         try:
-            frame, begin, end = _layout(table, checked)
+            fields, whole = _udfdll.fields(source(table, "paths"))
+            begin, end = _records(whole, checked)
+            if fields != layout:
+                frame, begin, end = _layout(table, checked)
+                differs = _differs(meta, frame)
+                if differs:
+                    raise _Differs(f"{os.fsdecode(table)}: its fields differ from {names[0]}'s: "
+                                   f"{differs[1]} where {names[0]} has {differs[0]}")
+        except _Differs as e:
+            raise ValueError(str(e)) from None
         except (OSError, ValueError):
             parts.append((table, None, None))  # its partition raises it, as read_table does
             continue
-        differs = _differs(meta, frame)
-        if differs:
-            raise ValueError(f"{os.fsdecode(table)}: its fields differ from "
-                             f"{names[0]}'s: {differs[1]} where {names[0]} has {differs[0]}")
         parts += [(table, s, min(s + chunksize, end)) for s in range(begin, end, chunksize)]
     if path_dtype is not None:
         meta = _with_path(meta, names[0], path_dtype)
@@ -107,3 +122,7 @@ def to_dask(read_table, paths, chunksize, path, given, checked):
     options = {k: v for k, v in given.items() if k not in ("start", "stop")}
     reader = _Partition(read_table, options, path_dtype)
     return dd.from_map(reader, parts, meta=meta, enforce_metadata=False)
+
+
+class _Differs(Exception):
+    pass

@@ -3,6 +3,7 @@ classes; and each argument of the wrong type or value refused by name."""
 import ast
 import inspect
 import os
+import re
 import warnings
 
 import pandas as pd
@@ -17,7 +18,7 @@ FUNCTIONS = ["read_table", "iter_tables", "describe", "to_dask"]
 
 def project_version():
     text = open(os.path.join(SOURCE, "CMakeLists.txt")).read()
-    return text.split("VERSION", 2)[2].split()[0]
+    return re.search(r"project\(UDF-DLL VERSION ([0-9.]+)", text).group(1)
 
 
 def test_version_and_names():
