@@ -116,7 +116,10 @@ def iter_tables(given):
 @_with_signature
 def describe(given):
     options = _options.check("describe", given)
-    return _describe(given["path"], options["encoding"])
+    facts = _describe(given["path"], options["encoding"])
+    if facts.get("code_page_from") == "--encoding":  # udf's option; here the argument
+        facts["code_page_from"] = "encoding="
+    return facts
 
 
 @_with_signature

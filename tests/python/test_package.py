@@ -160,6 +160,11 @@ def test_bytes_paths_in_any_encoding(tmp_path):
     assert missing.value.filename == os.fsdecode(os.path.join(folder, b"gon\xe9.dbf"))
 
 
+def test_describe_names_the_argument_that_chose_the_code_page():
+    facts = udfdll.describe(PEOPLE, encoding="cp850")
+    assert (facts["code_page"], facts["code_page_from"]) == (850, "encoding=")
+
+
 def test_path_like(tmp_path):
     import pathlib
     assert len(udfdll.read_table(pathlib.Path(PEOPLE))) == 3
