@@ -3,6 +3,7 @@
 #   ./build.sh demo    build, then `udf demo`: the functions on a sample table
 #   ./build.sh test    build and run every test
 #   ./build.sh bench   optimised build, then the benchmarks
+#   ./build.sh db-bench  optimised udf, then bench/db_bench.sh alone
 #   ./build.sh asan    every test under AddressSanitizer and UBSan
 #   ./build.sh valgrind  the test programs of the dev build under valgrind
 #   ./build.sh windows   the 32-bit Windows DLL, cross-built and checked on disk;
@@ -24,6 +25,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binut
 packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest
            python3-dask python3-distributed)
 python_bench_packages=(python3-geopandas)
+# bench/db_bench.sh's: pgloader, the migration tool it measures against, and
+# GNU time for peak memory.
+db_bench_packages=(pgloader time)
 # tests/db: SQLite and libpq to build against, sqlite3 and a PostgreSQL server
 # (which the tests start themselves) to read back what udf wrote.
 packages+=(libpq-dev libsqlite3-dev sqlite3 postgresql)
@@ -106,11 +110,17 @@ case "${1:-}" in
     ctest --preset dev -j "$jobs"
     ;;
   bench)
-    install_missing "${packages[@]}" "${python_bench_packages[@]}"
+    install_missing "${packages[@]}" "${python_bench_packages[@]}" "${db_bench_packages[@]}"
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done
     PYTHONPATH=build/release/bin /usr/bin/python3 bench/python_bench.py build/release/bin/udf
+    bash bench/db_bench.sh build/release/bin/udf
+    ;;
+  db-bench)
+    install_missing "${packages[@]}" "${db_bench_packages[@]}"
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs" --target udf
     bash bench/db_bench.sh build/release/bin/udf
     ;;
   asan)
@@ -185,7 +195,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    echo "usage: ./build.sh demo | test | bench | asan | valgrind | windows | windows-x64 | fuzz | package | lint" >&2
+    echo "usage: ./build.sh demo | test | bench | db-bench | asan | valgrind | windows | windows-x64 | fuzz | package | lint" >&2
     exit 2
     ;;
 esac

@@ -233,7 +233,7 @@ bool CopyBinaryWriter::value(const dbf::Value& v, std::size_t column) {
   }
   if (!ok) {
     why_ = "row " + std::to_string(rows_) + ", " + table_.columns[column] + ": " +
-           std::string(v.text) + " is no " + type_name(t, Dialect::Postgres);
+           std::string(v.text) + " is no " + type_name(t);
   }
   return ok;
 }

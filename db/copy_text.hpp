@@ -3,6 +3,8 @@
 // for none). Written as it goes: memory stays the same whatever the table.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,8 @@ std::string_view script_tail();
 std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view bytes,
                              std::string& out);
 
+// The rows written in place: text through a table of each byte's COPY text
+// where the code page goes byte by byte, as the CSV writer does.
 class CopyScriptWriter : public RowWriter {
  public:
   // Writes the head at once; `decoder` and `sink` must outlive the writer.
@@ -33,13 +37,25 @@ class CopyScriptWriter : public RowWriter {
   bool finish();
 
  private:
-  void value(const dbf::Value& v, std::size_t column);
+  // Each writes at p, in the row's room, and gives where it ended.
+  char* value(const dbf::Value& v, std::size_t column, char* p);
+  char* text(std::string_view bytes, std::size_t column, char* p);
+  char* by_units(const char* s, std::size_t n, char* p, uint32_t& lacking) const;
   bool flush();
   dbf::Sink& sink_;
   const dbf::TextDecoder& decoder_;
   std::vector<SqlType> types_;
-  std::string buf_;
+  dbf::TextBuffer buf_;
+  std::size_t flush_bytes_ = dbf::Block::preferred_bytes();
+  // The most the row being written may take; a unit is stored whole, four
+  // bytes, however few of them count.
+  std::size_t row_most_ = 0;
+  std::string scratch_;
   bool ok_ = true;
+  // Each byte's COPY text in its low three bytes, its length in bits 24-30,
+  // bit 31 for a byte the code page lacks. Empty unless byte by byte.
+  std::array<uint32_t, 256> units_{};
+  bool by_units_ = false;
 };
 
 }  // namespace db

@@ -1,5 +1,7 @@
 #include "db/rows.hpp"
 
+#include <new>
+
 namespace db {
 namespace {
 
@@ -59,9 +61,12 @@ LoadResult load_rows(dbf::Source& source, const dbf::Header& header, uint32_t wh
   std::vector<dbf::Value> values(columns.size());
   result.read_ok = dbf::for_each_record(source, header, whole_records, selection,
                                         [&](uint32_t recno, std::span<const uint8_t> record) {
+                                          // Made in place, not copied: the copy's wide loads of
+                                          // what was just stored a byte at a time stall, and cost
+                                          // more than the decoding.
                                           for (std::size_t i = 0; i < columns.size(); ++i) {
-                                            values[i] =
-                                                value_of(columns[i], recno, record, scratch[i]);
+                                            ::new (static_cast<void*>(&values[i])) dbf::Value(
+                                                value_of(columns[i], recno, record, scratch[i]));
                                           }
                                           if (!writer.row(values)) return result.write_ok = false;
                                           ++result.records;

@@ -10,9 +10,6 @@ void SqliteWriter::Close::operator()(sqlite3* db) const noexcept { sqlite().sqli
 void SqliteWriter::Close::operator()(sqlite3_stmt* s) const noexcept {
   sqlite().sqlite3_finalize(s);
 }
-void SqliteWriter::Close::operator()(unsigned char* bytes) const noexcept {
-  sqlite().sqlite3_free(bytes);
-}
 
 SqliteWriter::SqliteWriter(const dbf::TextDecoder& decoder, TableDef table)
     : RowWriter(table.columns.size()),
@@ -28,17 +25,20 @@ std::string SqliteWriter::error() const {
   return db_ ? sqlite().sqlite3_errmsg(db_.get()) : "out of memory";
 }
 
-std::string SqliteWriter::open(const std::string& path) {
+std::string SqliteWriter::open(const std::string& path, bool fresh) {
   if (const std::string& why = load_sqlite(); !why.empty()) return why;
   sqlite3* db = nullptr;
   // One thread: no locks around each call.
-  const int flags = SQLITE_OPEN_NOMUTEX |
-                    (path.empty() ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY
-                                  : SQLITE_OPEN_READWRITE);
-  const int rc =
-      sqlite().sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db, flags, nullptr);
+  const int rc = sqlite().sqlite3_open_v2(path.c_str(), &db,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(db);
-  return rc == SQLITE_OK ? std::string() : error();
+  if (rc != SQLITE_OK) return error();
+  // A private file is thrown away whole on failure: a journal would only
+  // double the writes, and a sync wait for nothing.
+  return fresh ? exec(
+                     "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+                     " PRAGMA locking_mode = EXCLUSIVE")
+               : std::string();
 }
 
 std::string SqliteWriter::exec(const std::string& sql) {
@@ -120,14 +120,6 @@ bool SqliteWriter::row(std::span<const dbf::Value> values) {
 std::string SqliteWriter::commit() {
   insert_.reset();
   return exec("COMMIT");
-}
-
-bool SqliteWriter::image(dbf::Sink& sink) {
-  sqlite3_int64 size = 0;
-  const std::unique_ptr<unsigned char, Close> bytes(
-      sqlite().sqlite3_serialize(db_.get(), "main", &size, 0));
-  return bytes != nullptr &&
-         sink.write({reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size)});
 }
 
 }  // namespace db

@@ -1,7 +1,8 @@
 // A table into a SQLite database: one transaction, one prepared insert,
 // typed values. Into an existing file, the table is added in a transaction
 // of its own (SQLite's journal keeps the file whole); a new database is
-// made in memory and handed over whole, for the caller to write safely.
+// written straight into a private file that the caller puts in place once
+// whole, so neither needs journal nor sync, and memory stays small.
 #pragma once
 
 #include <memory>
@@ -26,17 +27,15 @@ class SqliteWriter : public RowWriter {
   SqliteWriter(const dbf::TextDecoder& decoder, TableDef table);
   ~SqliteWriter() override;
   // Each gives the empty text, or why not (SQLite's words).
-  // The database file at `path`, which exists; a new one in memory for "".
-  std::string open(const std::string& path);
+  // The database file at `path`, which exists; `fresh`: an empty file no
+  // one else sees until it is whole.
+  std::string open(const std::string& path, bool fresh);
   // BEGIN; the table dropped, refused when it exists already, made; the insert.
   std::string begin();
   std::string commit();
   bool row(std::span<const dbf::Value> values) override;
   // Why the last row failed.
   [[nodiscard]] const std::string& why() const { return why_; }
-  // The whole database as bytes (a new one, once committed); false when
-  // it could not be had or written.
-  bool image(dbf::Sink& sink);
 
  private:
   std::string exec(const std::string& sql);
@@ -47,7 +46,6 @@ class SqliteWriter : public RowWriter {
   struct Close {
     void operator()(sqlite3* db) const noexcept;
     void operator()(sqlite3_stmt* s) const noexcept;
-    void operator()(unsigned char* bytes) const noexcept;  // sqlite3_serialize's
   };
   std::unique_ptr<sqlite3, Close> db_;
   std::unique_ptr<sqlite3_stmt, Close> insert_;

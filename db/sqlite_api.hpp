@@ -16,11 +16,9 @@
   X(sqlite3_errmsg)             \
   X(sqlite3_exec)               \
   X(sqlite3_finalize)           \
-  X(sqlite3_free)               \
   X(sqlite3_open_v2)            \
   X(sqlite3_prepare_v2)         \
   X(sqlite3_reset)              \
-  X(sqlite3_serialize)          \
   X(sqlite3_step)
 // clang-format on
 

@@ -1,38 +1,8 @@
 #include "db/types.hpp"
 
 namespace db {
-namespace {
 
-// N and F without decimals: the widest integer a width of digits holds.
-SqlType whole_number(uint32_t width) {
-  if (width <= 9) return {Base::Integer};
-  if (width <= 18) return {Base::Bigint};
-  return {Base::Numeric, width, 0};
-}
-
-SqlType number(const dbf::Field& f) {
-  if (f.decimals == 0) return whole_number(f.width);
-  // numeric(w,d) needs d <= w; a header that says otherwise gets no bounds.
-  if (f.decimals >= f.width) return {Base::Numeric, 0, f.decimals};
-  return {Base::Numeric, f.width, f.decimals};
-}
-
-SqlType of_field(const dbf::Field& f, bool raw) {
-  const dbf::TypeInfo& t = dbf::type_info(f);
-  switch (t.type) {
-    case dbf::FieldType::Text:
-    case dbf::FieldType::VarText:
-      return raw ? SqlType{Base::Bytes} : SqlType{Base::Varchar, f.width};
-    case dbf::FieldType::Number:
-      return number(f);
-    case dbf::FieldType::Currency:
-      return {Base::Numeric, 19, 4};
-    default:
-      return {t.sql};
-  }
-}
-
-std::string postgres_name(SqlType t) {
+std::string type_name(SqlType t) {
   switch (t.base) {
     case Base::Varchar:
       return "varchar(" + std::to_string(t.width) + ")";
@@ -59,42 +29,19 @@ std::string postgres_name(SqlType t) {
   }
 }
 
-std::string sqlite_name(SqlType t) {
-  switch (t.base) {
-    case Base::Bytes:
-      return "BLOB";
-    case Base::Numeric:
-      return t.scale > 0 ? "REAL" : "INTEGER";
-    case Base::Integer:
-    case Base::Bigint:
-    case Base::Boolean:
+std::string_view affinity_name(dbf::Affinity a) {
+  switch (a) {
+    case dbf::Affinity::Numeric:
+      return "NUMERIC";
+    case dbf::Affinity::Integer:
       return "INTEGER";
-    case Base::Double:
+    case dbf::Affinity::Real:
       return "REAL";
-    default:  // text, and dates as ISO text
+    case dbf::Affinity::Blob:
+      return "BLOB";
+    default:
       return "TEXT";
   }
-}
-
-}  // namespace
-
-SqlType sql_type(const dbf::Field* field, Origin origin, bool raw) {
-  switch (origin) {
-    case Origin::PackedDate:
-      return {Base::Date};
-    case Origin::DbvMemo:
-      return {Base::Text};
-    case Origin::Recno:
-      return {Base::Integer};
-    case Origin::Deleted:
-      return {Base::Boolean};
-    default:
-      return field != nullptr ? of_field(*field, raw) : SqlType{Base::Text};
-  }
-}
-
-std::string type_name(SqlType t, Dialect d) {
-  return d == Dialect::Postgres ? postgres_name(t) : sqlite_name(t);
 }
 
 std::string column_list(const TableDef& t) {
@@ -112,7 +59,11 @@ std::string create_table(const TableDef& t, Dialect d) {
   std::string out = "CREATE TABLE " + t.name + " (";
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
     out.append(i == 0 ? "\n  " : ",\n  ").append(t.columns[i]).append(" ");
-    out.append(type_name(t.types[i], d));
+    if (d == Dialect::Postgres) {
+      out.append(type_name(t.types[i]));
+    } else {
+      out.append(affinity_name(t.affinities[i]));
+    }
     if (i == t.key) out.append(" PRIMARY KEY");
   }
   return out + "\n);\n";

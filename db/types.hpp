@@ -6,43 +6,28 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "dbf/field_types.hpp"
-#include "dbf/header.hpp"
+#include "dbf/column_plan.hpp"
 
 namespace db {
 
 enum class Dialect : uint8_t { Postgres, Sqlite };
 
-using Base = dbf::SqlBase;  // dbf/field_types.hpp
+using Base = dbf::SqlBase;     // dbf/field_types.hpp
+using SqlType = dbf::SqlType;  // dbf/column_plan.hpp
 
-struct SqlType {
-  Base base = Base::Text;
-  uint32_t width = 0;
-  uint32_t scale = 0;
-  bool operator==(const SqlType&) const = default;
-};
-
-// Where a column's values come from.
-enum class Origin : uint8_t {
-  Field,       // the field by its type
-  PackedDate,  // a three-byte packed date (--dates)
-  DbvMemo,     // a DBV memo's text (--memo)
-  Recno,       // the record number
-  Deleted,     // the deletion flag
-};
-
-// The type of a column. `raw`: text fields keep their bytes.
-SqlType sql_type(const dbf::Field* field, Origin origin, bool raw);
-
-// The type's name in the dialect: varchar(10), numeric(8,2), REAL, ...
-std::string type_name(SqlType t, Dialect d);
+// The type's name in PostgreSQL: varchar(10), numeric(8,2), ...
+std::string type_name(SqlType t);
+// The affinity's name in SQLite: TEXT, NUMERIC, INTEGER, REAL, BLOB.
+std::string_view affinity_name(dbf::Affinity a);
 
 struct TableDef {
   std::string name;                  // an identifier (names.hpp)
   std::vector<std::string> columns;  // identifiers
   std::vector<SqlType> types;
+  std::vector<dbf::Affinity> affinities;                      // SQLite's, a column each
   std::size_t key = std::numeric_limits<std::size_t>::max();  // the primary key's column
   bool drop = false;                                          // DROP TABLE IF EXISTS first
   bool create = true;                                         // CREATE TABLE

@@ -121,7 +121,8 @@ void append_json_string(std::string_view s, std::string& out) {
   out += '"';
 }
 
-std::vector<std::string> make_unique_names(std::vector<std::string>& names) {
+std::vector<std::string> make_unique_names(std::vector<std::string>& names,
+                                           std::span<const std::string_view> reserved) {
   const auto folded = [](std::string s) {
     for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     return s;
@@ -129,6 +130,10 @@ std::vector<std::string> make_unique_names(std::vector<std::string>& names) {
   std::set<std::string> taken;
   for (const std::string& n : names) taken.insert(folded(n));
   std::set<std::string> seen;
+  for (const std::string_view r : reserved) {
+    taken.insert(folded(std::string(r)));
+    seen.insert(folded(std::string(r)));
+  }
   std::vector<std::string> changed;
   for (std::string& n : names) {
     if (seen.insert(folded(n)).second) continue;

@@ -62,9 +62,10 @@ void append_csv_field(std::string_view text, std::string& out);
 void append_json_string(std::string_view utf8, std::string& out);
 
 // Makes column names unique, ignoring ASCII case, as JSON keys must be: a
-// name met again gets _2, _3, ... (the first free). Returns "X -> X_2" for
-// each name changed.
-std::vector<std::string> make_unique_names(std::vector<std::string>& names);
+// name met again, or one of `reserved` (names the target keeps for itself),
+// gets _2, _3, ... (the first free). Returns "X -> X_2" for each name changed.
+std::vector<std::string> make_unique_names(std::vector<std::string>& names,
+                                           std::span<const std::string_view> reserved = {});
 
 // A column: a field's value, the record number, whether the record is
 // deleted, or a value computed from the record (a packed date, a memo, ...).

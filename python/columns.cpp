@@ -18,10 +18,6 @@ namespace {
 
 using namespace pybind11::literals;
 
-// The digits an int64 holds whatever they are: wider whole numbers are
-// Python ints.
-constexpr uint8_t kLongestInt64Digits = 18;
-
 // A vector handed to numpy without a copy: the array owns it.
 template <class T>
 py::array_t<T> to_array(std::vector<T>& v) {
@@ -300,10 +296,7 @@ bool plain_number(std::span<const uint8_t> b, int64_t& units, uint8_t& scale) {
 // N and F: float64, or nullable Int64 for whole numbers of up to 18 digits.
 class NumberBuilder : public Builder {
  public:
-  explicit NumberBuilder(const dbf::Field& f)
-      : field_(f),
-        whole_(f.decimals == 0 && f.width <= kLongestInt64Digits),
-        plain_(!f.flagged()) {}
+  NumberBuilder(const dbf::Field& f, bool whole) : field_(f), whole_(whole), plain_(!f.flagged()) {}
   void reserve(std::size_t n) override {
     (whole_ ? ints_.reserve(n) : reals_.reserve(n));
     missing_.reserve(whole_ ? n : 0);
@@ -511,17 +504,15 @@ class CategoryBuilder : public Builder {
   std::string key_;
 };
 
-std::unique_ptr<Builder> by_type(const dbf::Field& f, Shared& s) {
+std::unique_ptr<Builder> by_type(const dbf::Field& f, Shared& s, dbf::Dtype dtype) {
   if (dbf::memo::is_memo_field(f)) return std::make_unique<MemoBuilder>(f, s);
   switch (dbf::field_type(f)) {
     case dbf::FieldType::Text:
     case dbf::FieldType::VarText:
       return std::make_unique<TextBuilder>(f, s);
     case dbf::FieldType::Number:
-      if (f.decimals == 0 && f.width > kLongestInt64Digits) {
-        return std::make_unique<BigWholeBuilder>(f);
-      }
-      return std::make_unique<NumberBuilder>(f);
+      if (dtype == dbf::Dtype::Object) return std::make_unique<BigWholeBuilder>(f);
+      return std::make_unique<NumberBuilder>(f, dtype == dbf::Dtype::Int64);
     case dbf::FieldType::Logical:
       return std::make_unique<LogicalBuilder>(f);
     case dbf::FieldType::Date:
@@ -554,7 +545,7 @@ bool text_utf8(const dbf::Field& f, std::span<const uint8_t> record, const dbf::
   return true;
 }
 
-std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared,
+std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared, dbf::Dtype dtype,
                                       const py::object& categories) {
   switch (as) {
     case As::PackedDate:
@@ -568,7 +559,7 @@ std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared
     case As::ByType:
       break;
   }
-  return by_type(f, shared);
+  return by_type(f, shared, dtype);
 }
 
 }  // namespace udfdll

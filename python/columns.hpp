@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbf/codepage.hpp"
+#include "dbf/field_types.hpp"
 #include "dbf/header.hpp"
 #include "dbf/memo_file.hpp"
 #include "dbf/reader.hpp"
@@ -60,8 +61,9 @@ class Builder {
 
 enum class As : uint8_t { ByType, PackedDate, DbvMemo, Category, RawText };
 
-// `categories`, for As::Category: the pandas.CategoricalDtype of every chunk.
-std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared,
+// `dtype`: the column plan's; `categories`, for As::Category: the
+// pandas.CategoricalDtype of every chunk.
+std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared, dbf::Dtype dtype,
                                       const py::object& categories = py::none());
 
 // A text field's value as UTF-8 (the bytes where `text` is null), for

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "dbf/ascii_case.hpp"
+#include "dbf/column_plan.hpp"
 #include "dbf/dbv.hpp"
 #include "dbf/field_types.hpp"
 #include "dbf/formats.hpp"
@@ -505,25 +506,28 @@ void TableReader::plan(const Options& o) {
     }
     for (const dbf::Field* f : repeating(table_, text)) categories.emplace_back(f, py::none());
   }
-  for (const auto& [name, f] : names.all()) {
-    if (!contains(shown, f)) continue;
-    As as = As::ByType;
+  // The columns as the DBF library plans them for every front: names
+  // (repeats renamed, in one warning), where values come from, dtypes.
+  dbf::PlanOptions plan_options;
+  plan_options.raw = raw;
+  const dbf::ColumnPlan planned = dbf::plan_columns(shown, dates, memos, *names_, plan_options);
+  for (const dbf::PlannedColumn& c : planned.columns) {
+    const dbf::Field* f = c.field;
+    As as = c.source == dbf::ColumnSource::PackedDate ? As::PackedDate
+            : c.source == dbf::ColumnSource::DbvMemo  ? As::DbvMemo
+                                                      : As::ByType;
     py::object dtype = py::none();
-    if (o.invalid_text && stored_as_text(*f)) as = As::RawText;
-    if (contains(dates, f)) as = As::PackedDate;
-    if (contains(memos, f)) as = As::DbvMemo;
+    if (as == As::ByType && o.invalid_text && stored_as_text(*f)) as = As::RawText;
     for (const auto& [field, given] : categories) {
       if (field != f) continue;
       as = As::Category;
       dtype = given.is_none() ? categories_of(*f) : given;
     }
-    columns_.push_back({name, f, make_builder(*f, as, shared_, dtype), as});
+    columns_.push_back({c.name, f, make_builder(*f, as, shared_, c.dtype, dtype), as});
   }
-  std::vector<std::string> unique;
-  for (const Column& c : columns_) unique.push_back(c.name);
-  for (const std::string& change : dbf::make_unique_names(unique))
-    warn(Warn::RenamedColumn, table_.path + ": " + change);
-  for (std::size_t i = 0; i < unique.size(); ++i) columns_[i].name = unique[i];
+  if (const std::string note = dbf::renamed_note(planned); !note.empty()) {
+    warn(Warn::RenamedColumn, table_.path + ": " + note);
+  }
 }
 
 // A memo file the table needs and lacks: FileNotFoundError naming it, or

@@ -52,9 +52,16 @@ Output::~Output() = default;
 
 std::string Output::name() const { return is_stdout(path_) ? "standard output" : path_; }
 
-std::string Output::open(const std::vector<std::string>& inputs) {
+std::string Output::open(const std::vector<std::string>& inputs) { return open_as(inputs, false); }
+
+std::string Output::open_named(const std::vector<std::string>& inputs) {
+  return open_as(inputs, true);
+}
+
+std::string Output::open_as(const std::vector<std::string>& inputs, bool named) {
   file_ = std::make_unique<os::OutFile>();
   if (is_stdout(path_)) {
+    if (named) return "is no file of its own: name one";
     std::fflush(stdout);
     return errno_text(file_->open_stdout());
   }
@@ -67,8 +74,9 @@ std::string Output::open(const std::vector<std::string>& inputs) {
   if (fs::is_directory(st)) return "is a directory";
   const bool through =
       os::names_device(target.string()) || (fs::exists(st) && !fs::is_regular_file(st));
-  const int code =
-      through ? file_->open_through(target.string()) : file_->open_replacement(target.string());
+  if (through && named) return "is no regular file; nothing written";
+  const int code = through ? file_->open_through(target.string())
+                           : file_->open_replacement(target.string(), named);
   if (code == os::kOwnerWouldChange) {
     return "belongs to another user or group, which replacing it would change; nothing written";
   }

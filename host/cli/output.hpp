@@ -33,6 +33,11 @@ class Output {
 
   // Empty when open, else why not (one line, without the name).
   [[nodiscard]] std::string open(const std::vector<std::string>& inputs);
+  // The same for a new file that another program (a database) writes by
+  // name, temp_name(): a regular file only, never standard output nor a
+  // device, in place at commit() as above.
+  [[nodiscard]] std::string open_named(const std::vector<std::string>& inputs);
+  [[nodiscard]] const std::string& temp_name() const { return file_->temp_name(); }
   bool write(const void* bytes, std::size_t n);
   bool write(std::string_view text) { return write(text.data(), text.size()); }
   // Writes what is buffered and puts the file in place: false on failure.
@@ -45,6 +50,7 @@ class Output {
   [[nodiscard]] int written(bool ok) const;
 
  private:
+  std::string open_as(const std::vector<std::string>& inputs, bool named);
   bool flush();
   std::string path_;
   std::unique_ptr<os::OutFile> file_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "dbf/column_plan.hpp"
 #include "dbf/dbv.hpp"
 #include "dbf/packed_date.hpp"
 #include "host/cli/options.hpp"
@@ -80,17 +81,15 @@ Examples:
   udf export tests/fixtures/table_vfp.dbf --format pgsql --recno --drop -o vfp.sql
   udf export tests/fixtures/table_cp850.dbf --format sqlite -o tables.db --table people)";
 
-// The columns of an export: the fields named (all when none), a packed date
-// or memo column in place of each field so named, the record number first
-// when asked.
-struct ColumnPlan {
+// The columns of an export: the plan (names and types), and a value source
+// for each planned column with what the sources read through.
+struct Columns {
+  dbf::ColumnPlan plan;
   std::vector<dbf::Column> columns;
   std::vector<std::string> names;
   std::unique_ptr<PackedDateTexts> dates;  // what the date columns ask
   std::vector<std::unique_ptr<MemoReader>> memos;
   std::unique_ptr<MemoFiles> memo_files;  // M, G and P fields not named by --memo
-  std::vector<const dbf::Field*> fields;  // each column's field, or null
-  std::vector<db::Origin> origins;
 };
 
 struct Args {
@@ -106,7 +105,7 @@ struct Args {
   dbf::Selection records;
   dbf::Format as{};
   std::optional<dbf::TextDecoder> decoder;
-  ColumnPlan plan;
+  Columns cols;
 };
 
 // The parsed --format: false for a word that is none of them.
@@ -138,7 +137,7 @@ bool contains(const std::vector<const dbf::Field*>& v, const dbf::Field* f) {
 // The library, loaded only when the date and memo columns ask it, and what
 // they ask of it: kGoOn, or the exit status after the message.
 int library_columns(Job& job, const std::vector<const dbf::Field*>& dates,
-                    const std::vector<const dbf::Field*>& memos, ColumnPlan& plan) {
+                    const std::vector<const dbf::Field*>& memos, Columns& plan) {
   if (dates.empty() && memos.empty()) return kGoOn;
   Context& ctx = job.ctx;
   if (!ctx.load_library()) return kExitBadInput;
@@ -166,34 +165,44 @@ dbf::Column::Compute packed_date_column(const dbf::Field& f, PackedDateTexts& te
   };
 }
 
-// The column of field `f`: as a packed date, a memo, or by its type.
-dbf::Column column_of(const dbf::Field* f, const std::vector<const dbf::Field*>& dates,
-                      const std::vector<const dbf::Field*>& memos, ColumnPlan& plan,
-                      const dbf::TextDecoder& decoder) {
+// The value source of a planned column.
+dbf::Column column_of(const dbf::PlannedColumn& p, const std::vector<const dbf::Field*>& memos,
+                      Columns& plan) {
   dbf::Column c;
-  dbf::append_field_name(decoder, f->name, c.name);
-  const bool date = contains(dates, f);
-  const auto memo = std::find(memos.begin(), memos.end(), f);
-  plan.fields.push_back(f);
-  plan.origins.push_back(date                  ? db::Origin::PackedDate
-                         : memo != memos.end() ? db::Origin::DbvMemo
-                                               : db::Origin::Field);
-  if (date && !plan.dates) {
-    // SQL columns are typed dates: the library's text is not needed.
-    c.compute = [&f = *f](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
-      return dbf::decode_packed_date(f, rec, scratch);
-    };
-  } else if (date) {
-    c.compute = packed_date_column(*f, *plan.dates);
-  } else if (memo != memos.end()) {
-    MemoReader& reader = *plan.memos[static_cast<std::size_t>(memo - memos.begin())];
-    c.compute = [&reader](uint32_t recno, std::span<const uint8_t>, std::string&) {
-      return dbf::Value{dbf::Kind::Text, reader.text(recno)};
-    };
-  } else if (dbf::memo::is_memo_field(*f)) {
-    c.compute = plan.memo_files->column(*f);
-  } else {
-    c.field = f;
+  c.name = p.name;
+  const dbf::Field* f = p.field;
+  switch (p.source) {
+    case dbf::ColumnSource::Recno:
+      c.recno = true;
+      break;
+    case dbf::ColumnSource::Deleted:
+      c.deleted = true;
+      break;
+    case dbf::ColumnSource::PackedDate:
+      if (plan.dates) {
+        c.compute = packed_date_column(*f, *plan.dates);
+      } else {  // SQL columns are typed dates: the library's text is not needed.
+        c.compute = [f](uint32_t, std::span<const uint8_t> rec, std::string& scratch) {
+          return dbf::decode_packed_date(*f, rec, scratch);
+        };
+      }
+      break;
+    case dbf::ColumnSource::DbvMemo: {
+      const auto at =
+          static_cast<std::size_t>(std::find(memos.begin(), memos.end(), f) - memos.begin());
+      c.compute = [&reader = *plan.memos[at]](uint32_t recno, std::span<const uint8_t>,
+                                              std::string&) {
+        return dbf::Value{dbf::Kind::Text, reader.text(recno)};
+      };
+      break;
+    }
+    case dbf::ColumnSource::Field:
+      if (dbf::memo::is_memo_field(*f)) {
+        c.compute = plan.memo_files->column(*f);
+      } else {
+        c.field = f;
+      }
+      break;
   }
   return c;
 }
@@ -243,33 +252,25 @@ int plan_columns(Job& job, Args& a) {
     }
   }
   const bool sql = a.sql.target != SqlTarget::None;
-  if (const int status = library_columns(job, sql ? decltype(dates){} : dates, memos, a.plan);
+  if (const int status = library_columns(job, sql ? decltype(dates){} : dates, memos, a.cols);
       status != kGoOn) {
     return status;
   }
-  a.plan.memo_files = std::make_unique<MemoFiles>(job.table, header);
-  if (!a.plan.memo_files->path().empty()) job.inputs.push_back(a.plan.memo_files->path());
-  const auto lead = [&a](const char* name, bool deleted) {
-    dbf::Column c;
-    c.name = name;
-    (deleted ? c.deleted : c.recno) = true;
-    a.plan.columns.push_back(std::move(c));
-    a.plan.fields.push_back(nullptr);
-    a.plan.origins.push_back(deleted ? db::Origin::Deleted : db::Origin::Recno);
-  };
-  if (a.selection.recno) lead("recno", false);
-  if (a.flag) lead("_deleted", true);
-  for (const dbf::Field* f : shown) {
-    a.plan.columns.push_back(column_of(f, dates, memos, a.plan, *a.decoder));
+  a.cols.memo_files = std::make_unique<MemoFiles>(job.table, header);
+  if (!a.cols.memo_files->path().empty()) job.inputs.push_back(a.cols.memo_files->path());
+  dbf::PlanOptions options{.recno = a.selection.recno,
+                           .deleted = a.flag,
+                           .raw = a.text.raw,
+                           .numeric = dbf::NumericMode::Declared};
+  a.cols.plan = dbf::plan_columns(shown, dates, memos, *a.decoder, options);
+  if (const std::string note = dbf::renamed_note(a.cols.plan); !note.empty()) {
+    error_line("udf: warning: " + job.table + ": " + note);
   }
-  for (const auto& c : a.plan.columns) a.plan.names.push_back(c.name);
-  if (sql) {
-    plan_sql_table(job, a.plan.names, a.plan.fields, a.plan.origins, a.text.raw, a.sql);
-    return kGoOn;
+  for (const dbf::PlannedColumn& p : a.cols.plan.columns) {
+    a.cols.columns.push_back(column_of(p, memos, a.cols));
+    a.cols.names.push_back(p.name);
   }
-  for (const std::string& change : dbf::make_unique_names(a.plan.names)) {
-    error_line("udf: warning: " + job.table + ": a second column of the same name: " + change);
-  }
+  if (sql) plan_sql_table(job, a.cols.plan, a.sql);
   return kGoOn;
 }
 
@@ -315,24 +316,24 @@ int run(const Job& job, const Args& a) {
       warn_counts(job, a.sql.def.columns, w.undecoded(),
                   " held bytes the code page lacks: written as U+FFFD");
     };
-    const int status = run_sql(job, a.sql, {a.plan.columns, *a.decoder, a.records, warn});
-    a.plan.memo_files->report();
+    const int status = run_sql(job, a.sql, {a.cols.columns, *a.decoder, a.records, warn});
+    a.cols.memo_files->report();
     return status;
   }
   const StreamTable& t = job.stream;
   Output& out = *job.out;
   OutputSink sink(out);
-  dbf::RecordWriter writer(a.as, sink, *a.decoder, a.plan.names);
+  dbf::RecordWriter writer(a.as, sink, *a.decoder, a.cols.names);
   RuntimeSource source(t.handle);
   Progress progress("udf export", t.whole_records, 200000);
   const dbf::ExportResult r =
-      dbf::export_records(source, t.header, t.whole_records, a.records, a.plan.columns, writer,
+      dbf::export_records(source, t.header, t.whole_records, a.records, a.cols.columns, writer,
                           [&progress](uint32_t recno) { progress.update(recno); });
-  a.plan.memo_files->report();
+  a.cols.memo_files->report();
   if (!r.read_ok) return read_failed(job.table);
   if (!r.write_ok) return bad_input(out.name(), out.why());
-  warn_counts(job, a.plan.names, writer.invalid(), " were not dates: written as missing");
-  warn_counts(job, a.plan.names, writer.undecoded(),
+  warn_counts(job, a.cols.names, writer.invalid(), " were not dates: written as missing");
+  warn_counts(job, a.cols.names, writer.undecoded(),
               " held bytes the code page lacks: written as U+FFFD");
   return kExitOk;
 }

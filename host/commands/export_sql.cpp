@@ -17,6 +17,7 @@
 #if defined(UDF_HAVE_LIBPQ)
 #include "db/copy_binary.hpp"
 #include "db/postgres.hpp"
+#include "db/send_ahead.hpp"
 #endif
 
 namespace udf::host {
@@ -48,14 +49,18 @@ int options_fit(const std::string& format, const SqlArgs& a) {
 
 #if defined(UDF_HAVE_SQLITE)
 // A SQLite database that exists is written in place, never over an input
-// nor anything but a regular file; a new one goes through the safe output.
+// nor anything but a regular file; a new one through the safe output, by
+// the name it has while private.
 int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
   if (output.empty() || output == "-") {
     return usage_error("--format sqlite writes a database file: name it with -o FILE.db", "export");
   }
+  a.path = output;
+  job.writes_itself = true;
   std::error_code ec;
   const fs::file_status st = fs::status(output, ec);
-  if (!fs::exists(st)) return kGoOn;
+  a.fresh = !fs::exists(st);
+  if (a.fresh) return kGoOn;
   if (!fs::is_regular_file(st)) return bad_input(output, "is no regular file: no database here");
   const auto id = os::file_identity(output);
   for (const std::string& in : job.inputs) {
@@ -63,8 +68,6 @@ int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
       return bad_input(output, "is an input of this command; nothing written");
     }
   }
-  a.path = output;
-  job.writes_itself = true;
   return kGoOn;
 }
 #endif
@@ -121,18 +124,19 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
 #endif
 }
 
-void plan_sql_table(const Job& job, const std::vector<std::string>& names,
-                    const std::vector<const dbf::Field*>& fields,
-                    const std::vector<db::Origin>& origins, bool raw, SqlArgs& a) {
+void plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   db::TableDef& t = a.def;
   const std::string table = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
   t.name = db::identifier(table, a.keep_case);
-  db::Names sql = db::column_names(names, a.keep_case);
+  std::vector<std::string> names;
+  for (const dbf::PlannedColumn& c : plan.columns) names.push_back(c.name);
+  db::Names sql = db::column_names(std::move(names), a.keep_case);
   for (const std::string& note : sql.notes) error_line("udf: note: " + job.table + ": " + note);
   t.columns = std::move(sql.sql);
-  for (std::size_t i = 0; i < origins.size(); ++i) {
-    t.types.push_back(db::sql_type(fields[i], origins[i], raw));
-    if (origins[i] == db::Origin::Recno) t.key = i;
+  for (std::size_t i = 0; i < plan.columns.size(); ++i) {
+    t.types.push_back(plan.columns[i].sql);
+    t.affinities.push_back(plan.columns[i].affinity);
+    if (plan.columns[i].source == dbf::ColumnSource::Recno) t.key = i;
   }
   t.drop = a.drop;
   t.create = !a.no_create;
@@ -161,26 +165,32 @@ int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 }
 
 #if defined(UDF_HAVE_SQLITE)
-// Into the file in place, or (new) in memory and then through the output.
+// The table into the database at `path`; `fresh`: a private new file.
+int load_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows, const std::string& path) {
+  db::SqliteWriter writer(rows.decoder, a.def);
+  if (std::string why = writer.open(path, a.fresh); !why.empty()) return bad_input(a.path, why);
+  if (std::string why = writer.begin(); !why.empty()) return bad_input(a.path, why);
+  const db::LoadResult r = load(job, rows, writer);
+  if (!r.read_ok) return read_failed(job.table);
+  if (!r.write_ok) return bad_input(a.path, writer.why());
+  if (std::string why = writer.commit(); !why.empty()) return bad_input(a.path, why);
+  rows.warn(writer);
+  return kExitOk;
+}
+
+// Into the file in place, or (new) into a file beside it that takes its
+// place once whole and closed.
 int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
-  const std::string name = job.writes_itself ? a.path : job.out->name();
   if (a.def.columns.empty()) {
     return bad_input(job.table,
                      "has no fields, and a SQLite table needs a column: --recno gives one");
   }
-  db::SqliteWriter writer(rows.decoder, a.def);
-  if (std::string why = writer.open(a.path); !why.empty()) return bad_input(name, why);
-  if (std::string why = writer.begin(); !why.empty()) return bad_input(name, why);
-  const db::LoadResult r = load(job, rows, writer);
-  if (!r.read_ok) return read_failed(job.table);
-  if (!r.write_ok) return bad_input(name, writer.why());
-  if (std::string why = writer.commit(); !why.empty()) return bad_input(name, why);
-  if (!job.writes_itself) {
-    OutputSink sink(*job.out);
-    if (!writer.image(sink)) return bad_input(name, job.out->why());
-  }
-  rows.warn(writer);
-  return kExitOk;
+  if (!a.fresh) return load_sqlite(job, a, rows, a.path);
+  Output out(a.path);
+  if (std::string why = out.open_named(job.inputs); !why.empty()) return bad_input(a.path, why);
+  const int status = load_sqlite(job, a, rows, out.temp_name());
+  if (status == kExitOk && !out.commit()) return bad_input(a.path, out.why());
+  return status;
 }
 #endif
 
@@ -193,9 +203,12 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
     return bad_input(server.name(), why);
   }
   if (std::string why = server.begin(a.def); !why.empty()) return bad_input(server.name(), why);
-  db::CopyBinaryWriter writer(server, rows.decoder, a.def);
+  // The rows made here while the thread sends the last block to the server.
+  db::SendAhead ahead(server);
+  db::CopyBinaryWriter writer(ahead, rows.decoder, a.def);
   const db::LoadResult r = load(job, rows, writer);
-  if (!r.read_ok || !r.write_ok || !writer.finish()) {
+  const bool made = r.read_ok && r.write_ok && writer.finish();
+  if (!ahead.finish(made) || !made) {
     const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
     const std::string name = server.name();
     const std::string error = server.error();

@@ -12,6 +12,7 @@
 #include "db/rows.hpp"
 #include "db/types.hpp"
 #include "dbf/codepage.hpp"
+#include "dbf/column_plan.hpp"
 #include "dbf/formats.hpp"
 #include "host/cli/command.hpp"
 #include "host/cli/output.hpp"
@@ -28,7 +29,8 @@ struct SqlArgs {
   std::string conninfo;  // --db, or -o when it is a postgresql:// URI
   // What the checks found, for the run.
   SqlTarget target = SqlTarget::None;
-  std::string path;  // --format sqlite: the database file
+  std::string path;    // --format sqlite: the database file
+  bool fresh = false;  // --format sqlite: none there yet, made beside it
   db::TableDef def;
 };
 
@@ -39,11 +41,9 @@ void add_sql_options(CLI::App& app, SqlArgs& a);
 // message. A SQL target that writes itself tells the driver so.
 int check_sql_target(Job& job, const std::string& format, const std::string& output, SqlArgs& a);
 
-// The table's SQL names and types, a column each (with its origin); notes
-// on names changed go to stderr.
-void plan_sql_table(const Job& job, const std::vector<std::string>& names,
-                    const std::vector<const dbf::Field*>& fields,
-                    const std::vector<db::Origin>& origins, bool raw, SqlArgs& a);
+// The table's SQL names and types, from the plan; notes on names quoted go
+// to stderr.
+void plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a);
 
 struct SqlRows {
   const std::vector<dbf::Column>& columns;

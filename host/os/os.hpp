@@ -64,11 +64,14 @@ class OutFile {
   // Beside `target`, with the permission bits, owner and group of the file
   // it replaces; refused (the file untouched) where the process may not
   // write that file, or could not keep its owner and group:
-  // kOwnerWouldChange.
-  int open_replacement(const std::string& target);
+  // kOwnerWouldChange. `named`: under a hidden name beside the target
+  // (temp_name()) for a program that opens it by name, not unnamed.
+  int open_replacement(const std::string& target, bool named = false);
   int write(const void* bytes, std::size_t n);
   // Closes; a replacement takes its target's place in one step.
   int commit();
+  // A named replacement's name until commit; else empty.
+  [[nodiscard]] const std::string& temp_name() const { return temp_; }
 
  private:
   intptr_t handle_ = -1;

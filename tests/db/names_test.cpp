@@ -33,56 +33,66 @@ TEST(ColumnNames, RepeatsAndKeywordsAreSaid) {
                                                "SELECT is a keyword: written \"select\""}));
 }
 
+// Each column's type as the plan gives it, named in both dialects.
 TEST(SqlType, EachFieldTypeInBothDialects) {
   struct Case {
     char type;
     uint32_t width;
     uint32_t decimals;
-    db::Origin origin;
+    dbf::ColumnSource source;
     bool raw;
+    dbf::NumericMode numeric;
     const char* postgres;
     const char* sqlite;
   };
-  using O = db::Origin;
+  using S = dbf::ColumnSource;
+  constexpr auto kDeclared = dbf::NumericMode::Declared;
+  constexpr auto kExact = dbf::NumericMode::Exact;
+  constexpr auto kDouble = dbf::NumericMode::Double;
   const Case cases[] = {
-      {'C', 12, 0, O::Field, false, "varchar(12)", "TEXT"},
-      {'C', 12, 0, O::Field, true, "bytea", "BLOB"},
-      {'V', 30, 0, O::Field, false, "varchar(30)", "TEXT"},
-      {'N', 8, 2, O::Field, false, "numeric(8,2)", "REAL"},
-      {'F', 20, 5, O::Field, false, "numeric(20,5)", "REAL"},
-      {'N', 3, 3, O::Field, false, "numeric", "REAL"},
-      {'N', 9, 0, O::Field, false, "integer", "INTEGER"},
-      {'N', 10, 0, O::Field, false, "bigint", "INTEGER"},
-      {'N', 18, 0, O::Field, false, "bigint", "INTEGER"},
-      {'N', 19, 0, O::Field, false, "numeric(19)", "INTEGER"},
-      {'D', 8, 0, O::Field, false, "date", "TEXT"},
-      {'C', 3, 0, O::PackedDate, false, "date", "TEXT"},
-      {'T', 8, 0, O::Field, false, "timestamp", "TEXT"},
-      {'@', 8, 0, O::Field, false, "timestamp", "TEXT"},
-      {'L', 1, 0, O::Field, false, "boolean", "INTEGER"},
-      {'I', 4, 0, O::Field, false, "integer", "INTEGER"},
-      {'+', 4, 0, O::Field, false, "integer", "INTEGER"},
-      {'I', 2, 0, O::Field, false, "bytea", "BLOB"},
-      {'B', 8, 0, O::Field, false, "double precision", "REAL"},
-      {'O', 8, 0, O::Field, false, "double precision", "REAL"},
-      {'Y', 8, 4, O::Field, false, "numeric(19,4)", "REAL"},
-      {'M', 10, 0, O::Field, false, "text", "TEXT"},
-      {'C', 10, 0, O::DbvMemo, false, "text", "TEXT"},
-      {'G', 10, 0, O::Field, false, "bytea", "BLOB"},
-      {'P', 4, 0, O::Field, false, "bytea", "BLOB"},
-      {'Q', 10, 0, O::Field, false, "bytea", "BLOB"},
+      {'C', 12, 0, S::Field, false, kExact, "varchar(12)", "TEXT"},
+      {'C', 12, 0, S::Field, true, kExact, "bytea", "BLOB"},
+      {'V', 30, 0, S::Field, false, kExact, "varchar(30)", "TEXT"},
+      {'N', 8, 2, S::Field, false, kDeclared, "numeric(8,2)", "REAL"},
+      {'F', 20, 5, S::Field, false, kDeclared, "numeric(20,5)", "REAL"},
+      {'N', 3, 3, S::Field, false, kDeclared, "numeric", "REAL"},
+      {'N', 9, 0, S::Field, false, kDeclared, "integer", "INTEGER"},
+      {'N', 10, 0, S::Field, false, kDeclared, "bigint", "INTEGER"},
+      {'N', 18, 0, S::Field, false, kDeclared, "bigint", "INTEGER"},
+      {'N', 19, 0, S::Field, false, kDeclared, "numeric(19)", "INTEGER"},
+      {'N', 8, 2, S::Field, false, kExact, "numeric", "REAL"},
+      {'N', 15, 7, S::Field, false, kExact, "numeric", "REAL"},
+      {'N', 16, 7, S::Field, false, kExact, "numeric", "NUMERIC"},
+      {'N', 18, 0, S::Field, false, kExact, "numeric", "INTEGER"},
+      {'N', 19, 0, S::Field, false, kExact, "numeric", "NUMERIC"},
+      {'F', 20, 5, S::Field, false, kDouble, "double precision", "REAL"},
+      {'D', 8, 0, S::Field, false, kExact, "date", "TEXT"},
+      {'C', 3, 0, S::PackedDate, false, kExact, "date", "TEXT"},
+      {'T', 8, 0, S::Field, false, kExact, "timestamp", "TEXT"},
+      {'@', 8, 0, S::Field, false, kExact, "timestamp", "TEXT"},
+      {'L', 1, 0, S::Field, false, kExact, "boolean", "INTEGER"},
+      {'I', 4, 0, S::Field, false, kExact, "integer", "INTEGER"},
+      {'+', 4, 0, S::Field, false, kExact, "integer", "INTEGER"},
+      {'I', 2, 0, S::Field, false, kExact, "bytea", "BLOB"},
+      {'B', 8, 0, S::Field, false, kExact, "double precision", "REAL"},
+      {'O', 8, 0, S::Field, false, kExact, "double precision", "REAL"},
+      {'Y', 8, 4, S::Field, false, kDouble, "numeric(19,4)", "REAL"},
+      {'M', 10, 0, S::Field, false, kExact, "text", "TEXT"},
+      {'C', 10, 0, S::DbvMemo, false, kExact, "text", "TEXT"},
+      {'G', 10, 0, S::Field, false, kExact, "bytea", "BLOB"},
+      {'P', 4, 0, S::Field, false, kExact, "bytea", "BLOB"},
+      {'Q', 10, 0, S::Field, false, kExact, "bytea", "BLOB"},
+      {'C', 1, 0, S::Recno, false, kExact, "integer", "INTEGER"},
+      {'C', 1, 0, S::Deleted, false, kExact, "boolean", "INTEGER"},
   };
   for (const Case& c : cases) {
     dbf::Field f;
     f.type = c.type, f.width = c.width, f.decimals = c.decimals;
-    const db::SqlType t = db::sql_type(&f, c.origin, c.raw);
-    EXPECT_EQ(db::type_name(t, db::Dialect::Postgres), c.postgres) << c.type << c.width;
-    EXPECT_EQ(db::type_name(t, db::Dialect::Sqlite), c.sqlite) << c.type << c.width;
+    const dbf::PlanOptions o{.raw = c.raw, .numeric = c.numeric};
+    const dbf::PlannedColumn p = dbf::plan_column(&f, c.source, o);
+    EXPECT_EQ(db::type_name(p.sql), c.postgres) << c.type << c.width << "." << c.decimals;
+    EXPECT_EQ(db::affinity_name(p.affinity), c.sqlite) << c.type << c.width << "." << c.decimals;
   }
-  EXPECT_EQ(db::type_name(db::sql_type(nullptr, O::Recno, false), db::Dialect::Postgres),
-            "integer");
-  EXPECT_EQ(db::type_name(db::sql_type(nullptr, O::Deleted, false), db::Dialect::Sqlite),
-            "INTEGER");
 }
 
 TEST(CreateTable, KeyAndTypesInTheDialect) {
@@ -90,6 +100,7 @@ TEST(CreateTable, KeyAndTypesInTheDialect) {
   t.name = "\"order\"";
   t.columns = {"recno", "name"};
   t.types = {{db::Base::Integer}, {db::Base::Varchar, 10}};
+  t.affinities = {dbf::Affinity::Integer, dbf::Affinity::Text};
   t.key = 0;
   EXPECT_EQ(db::create_table(t, db::Dialect::Postgres),
             "CREATE TABLE \"order\" (\n  recno integer PRIMARY KEY,\n  name varchar(10)\n);\n");
@@ -104,6 +115,7 @@ TEST(CreateTable, DropCreateAndCopyTarget) {
   t.name = "t";
   t.columns = {"a"};
   t.types = {{db::Base::Integer}};
+  t.affinities = {dbf::Affinity::Integer};
   const std::string create = "CREATE TABLE t (\n  a integer\n);\n";
   EXPECT_EQ(db::drop_and_create(t, db::Dialect::Postgres), create);
   t.drop = true;

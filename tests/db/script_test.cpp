@@ -53,6 +53,45 @@ TEST(CopyText, EscapesAtEveryPlaceOfALongText) {
   EXPECT_EQ(out, "abcdefgh\xC3\xBCijklmnop");
 }
 
+// The script writer puts text in place through a table of bytes: each row
+// as the text alone gives it, a byte to escape at every place of a long
+// text and at the end of a short one, in code pages the table serves and
+// one it does not (UTF-8); texts with bytes the code page lacks counted.
+TEST(CopyScript, TextInPlaceAsAlone) {
+  const std::string plain = "abcdefghijklmnopqrs";
+  const char specials[] = {'\t', '\\', '\n', '\r', '\0', '\x01', '\x7F', '\x81', '\xE9'};
+  db::TableDef t;
+  t.name = "t";
+  t.columns = {"a", "b"};
+  t.types = {{db::Base::Text}, {db::Base::Varchar, 30}};
+  // 1252 lacks 0x81; alone, 0x81 and 0xE9 are no UTF-8.
+  const std::pair<const char*, uint64_t> pages[] = {{"850", 0}, {"1252", 19}, {"UTF-8", 38}};
+  for (const auto& [page, lacking] : pages) {
+    const auto d = dbf::TextDecoder::open(page);
+    ASSERT_TRUE(d);
+    dbf::StringSink sink;
+    db::CopyScriptWriter writer(sink, *d, t);
+    std::string expected = db::script_head(t);
+    for (const char c : specials) {
+      for (std::size_t at = 0; at < plain.size(); ++at) {
+        std::string text = plain;
+        text[at] = c;
+        const std::string shorter = plain.substr(0, at) + c;
+        const dbf::Value values[] = {{dbf::Kind::Text, text}, {dbf::Kind::Text, shorter}};
+        ASSERT_TRUE(writer.row(values));
+        db::append_copy_text(*d, text, expected);
+        expected += '\t';
+        db::append_copy_text(*d, shorter, expected);
+        expected += '\n';
+      }
+    }
+    ASSERT_TRUE(writer.finish());
+    expected += db::script_tail();
+    EXPECT_EQ(sink.text, expected) << page;
+    EXPECT_EQ(writer.undecoded(), (std::vector<uint64_t>{lacking, lacking})) << page;
+  }
+}
+
 dbf::Field field(const char* name, char type, uint32_t width, uint32_t decimals = 0) {
   dbf::Field f;
   f.name = name, f.type = type, f.width = width, f.decimals = decimals;

@@ -58,8 +58,69 @@ echo "no database, but a text long enough to look like one's header" > "$tmp/not
 before=$(sha256sum < "$tmp/notes.txt")
 refused "no database" 1 export "$tmp/input.dbf" --format sqlite -o "$tmp/notes.txt"
 expect "text after a refusal" "$before" "$(sha256sum < "$tmp/notes.txt")"
-left=("$tmp"/*)
-expect "files left" "err input.dbf notes.txt out.db" "${left[*]##*/}"
+# Hidden names too: a new database is written beside its target first.
+left=$(ls -A "$tmp" | xargs)
+expect "files left" "err input.dbf notes.txt out.db" "$left"
+
+# A new database through a link: the link's target is made, the link stays.
+mkdir "$tmp/d"
+ln -s made.db "$tmp/d/link.db"
+"$udf" export "$tmp/input.dbf" --format sqlite -o "$tmp/d/link.db" || fail "-o a dangling link"
+[ -L "$tmp/d/link.db" ] || fail "the link was replaced"
+expect "rows through the link" 3 "$(sqlite3 "$tmp/d/made.db" "SELECT count(*) FROM input")"
+rm -r "$tmp/d"
+
+# Another user may write only where a redirect of theirs could.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
+  u=$tmp/u
+  mkdir -p "$u/bin" "$u/ro" "$u/d"
+  cp "$udf" "$(dirname "$udf")"/libudfrt.so* "$u/bin/" 2> /dev/null
+  cp "$tmp/input.dbf" "$u/t.dbf"
+  chmod 755 "$tmp" "$u" "$u/bin" "$u/ro"
+  chown 65534:65534 "$u/d"
+  cp "$db" "$u/d/ro.db" && chown 65534:65534 "$u/d/ro.db" && chmod 444 "$u/d/ro.db"
+  before=$(sha256sum < "$u/d/ro.db")
+  for target in "$u/ro/new.db" "$u/d/ro.db"; do
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$u/bin/$(basename "$udf")" export \
+      "$u/t.dbf" --format sqlite --drop -o "$target" > /dev/null 2> "$tmp/err"
+    expect "another user's -o $target: status" 1 $?
+    grep -q "$target" "$tmp/err" || fail "the message does not name $target: $(cat "$tmp/err")"
+  done
+  expect "read-only database after a refusal" "$before" "$(sha256sum < "$u/d/ro.db")"
+  expect "left in the folders" "ro.db" "$(ls -A "$u/ro" "$u/d" | grep -v : | xargs)"
+else
+  echo "skipped: another user's refusals (needs root and setpriv)"
+fi
+
+# A run ended by a signal leaves no file: neither the database nor the
+# one it is written into while private.
+PYTHONDONTWRITEBYTECODE=1 python3 - "$(dirname "$0")" "$tmp/big.dbf" << 'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from make_table import header
+n = 2_000_000
+with open(sys.argv[2], "wb") as f:
+    f.write(header([("NAME", "C", 40, 0), ("QTY", "N", 10, 0)], n))
+    f.write((b" " + b"x" * 40 + b"1234567".rjust(10)) * n + b"\x1a")
+PY
+set -m  # so that a run in the background does not start with SIGINT ignored
+for sig in INT TERM HUP; do
+  mkdir "$tmp/d"
+  "$udf" export "$tmp/big.dbf" --format sqlite -o "$tmp/d/big.db" 2> /dev/null &
+  pid=$!
+  for _ in $(seq 250); do
+    compgen -G "$tmp/d/.big.db.udf-*" > /dev/null && break
+    sleep 0.02
+  done
+  compgen -G "$tmp/d/.big.db.udf-*" > /dev/null || fail "SIG$sig: no file written beside big.db"
+  kill -"$sig" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -gt 128 ] || fail "SIG$sig: status $status, not ended by the signal"
+  expect "files left after SIG$sig" "" "$(ls -A "$tmp/d")"
+  rm -r "$tmp/d"
+done
+set +m
 
 [ "$failures" -eq 0 ] && echo "sqlite: all passed"
 exit $((failures > 0))

@@ -1,5 +1,6 @@
 """Reads that let other threads run, and that Ctrl-C stops: the GIL is
 free while records are decoded, and signals are checked between blocks."""
+import hashlib
 import os
 import signal
 import struct
@@ -37,6 +38,15 @@ class Ticker(threading.Thread):
             time.sleep(0.0001)
 
 
+def busy_without_the_gil(seconds):
+    """CPU work as long, that lets the GIL go as the read should: hashing
+    large buffers."""
+    block = bytes(4 << 20)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        hashlib.sha256(block).digest()
+
+
 def ticks_during(ticker, work):
     before = ticker.ticks
     started = time.monotonic()
@@ -53,13 +63,14 @@ def test_a_thread_keeps_its_turns_during_a_read(tmp_path):
     ticker.start()
     try:
         reading, took = ticks_during(ticker, lambda: udfdll.read_table(path, deleted="only"))
-        idle, _ = ticks_during(ticker, lambda: time.sleep(took))
+        other, _ = ticks_during(ticker, lambda: busy_without_the_gil(took))
     finally:
         ticker.stop = True
         ticker.join()
     # Held for the whole read, the GIL leaves the ticker a fifth of its
-    # turns or less; free, it gets about those of an idle wait as long.
-    assert reading >= idle / 2, (reading, idle, took)
+    # turns or less; free, it gets about those it gets beside other work
+    # as long that lets the GIL go.
+    assert reading >= other / 2, (reading, other, took)
 
 
 CHILD = textwrap.dedent("""

@@ -153,12 +153,12 @@ int OutFile::open_through(const std::string& path) {
   return 0;
 }
 
-int OutFile::open_replacement(const std::string& target) {
+int OutFile::open_replacement(const std::string& target, bool named) {
   if (const int code = may_replace(target); code != 0) return code;
   target_ = target;
   int fd = -1;
 #if defined(O_TMPFILE)
-  fd = ::open(dir_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (!named) fd = ::open(dir_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
   if (fd < 0) {
     std::string name = hidden_name(target);

@@ -109,7 +109,8 @@ int OutFile::open_through(const std::string& path) {
   return 0;
 }
 
-int OutFile::open_replacement(const std::string& target) {
+// Always under a hidden name: `named` changes nothing here.
+int OutFile::open_replacement(const std::string& target, bool /*named*/) {
   // A read-only file is refused before anything is written beside it.
   const DWORD attributes = GetFileAttributesW(fs::path(target).wstring().c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
