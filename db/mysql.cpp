@@ -177,6 +177,11 @@ std::string mysql_type_name(SqlType t) {
     case Base::Bytes:
       return "LONGBLOB";
     case Base::Numeric:
+      // No bounds (a header of more decimals than digits): the widest.
+      if (t.width == 0) {
+        return "DECIMAL(" + std::to_string(kMysqlDecimalDigits) + "," +
+               std::to_string(std::min(t.scale, kMysqlDecimalScale)) + ")";
+      }
       return "DECIMAL(" + std::to_string(t.width) + "," + std::to_string(t.scale) + ")";
     case Base::Integer:
       return "INT";

@@ -49,12 +49,13 @@ bool finish_types(const Job& job, const SqlArgs& a, const SqlRows& rows, db::Mys
   return true;
 }
 
-int run_script(const Job& job, const db::MysqlTable& t, const SqlRows& rows) {
+int run_script(const Job& job, const SqlArgs& a, const db::MysqlTable& t, const SqlRows& rows) {
   Output& out = *job.out;
   OutputSink sink(out);
   db::MysqlScriptWriter writer(sink, rows.decoder, t);
   const db::LoadResult r = load_table_rows(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
+  if (r.refused != 0) return refused_load(job, a, writer, r.refused);
   if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
   rows.warn(writer);
   return kExitOk;
@@ -71,6 +72,7 @@ int run_server(const Job& job, const SqlArgs& a, const db::MysqlTable& t, const 
   if (std::string why = server.begin(); !why.empty()) return bad_input(server.name(), why);
   const db::LoadResult r = load_table_rows(job, rows, server);
   if (!r.read_ok) return read_failed(job.table);
+  if (r.refused != 0) return refused_load(job, a, server, r.refused);
   if (!r.write_ok) return bad_input(server.name(), server.error() + "; nothing loaded");
   if (std::string why = server.commit(); !why.empty()) {
     return bad_input(server.name(), why + "; nothing loaded");
@@ -123,7 +125,9 @@ int plan_mysql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
     t.columns.push_back(std::move(name));
     t.def.types.push_back(c.sql);
     if (c.source == dbf::ColumnSource::Recno) t.def.key = i;
-    if (db::needs_digits(c)) a.digit_columns.push_back(i);
+    // Exact (the default): DECIMAL as wide as the texts; else the plan's.
+    const bool exact = a.numeric.empty() || a.numeric == "exact";
+    if (exact && db::needs_digits(c)) a.digit_columns.push_back(i);
   }
   if (t.columns.empty()) {
     return bad_input(job.table,
@@ -140,7 +144,7 @@ int run_mysql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 #if defined(UDF_HAVE_MARIADB)
   if (a.target == SqlTarget::MysqlServer) return run_server(job, a, t, rows);
 #endif
-  return run_script(job, t, rows);
+  return run_script(job, a, t, rows);
 }
 
 }  // namespace udf::host

@@ -20,7 +20,7 @@ columns() {  # TABLE: "name type|..."
 no_passing_tables() {
   expect "tables under passing names ($1)" "" "$(q -e "SHOW TABLES LIKE '#%'")"
 }
-q -e 'DROP TABLE IF EXISTS table_cp850, names, Kept, wide, refused, memo, tiny, kept_old'
+q -e 'DROP TABLE IF EXISTS table_cp850, names, Kept, wide, wide_double, wide_declared, memo, tiny'
 
 # The script: the table named after the file, columns lower case, types as mapped.
 "$udf" export "$fixtures/table_cp850.dbf" --format mysql | q || fail "cp850 load"
@@ -64,6 +64,20 @@ for how in script direct; do
     "$(q -e "SELECT CONCAT_WS('|', GROUP_CONCAT(CONCAT_WS(' ', IFNULL(whole, 'NULL'), part,
              IFNULL(big, 'NULL')) SEPARATOR '|')) FROM wide")"
 done
+
+# --numeric double and declared as for PostgreSQL: the header's types, a
+# value too wide for them NULL with a warning.
+"$udf" export "$tmp/wide.dbf" --format mysql --numeric double --table wide_double | q ||
+  fail "--numeric double load"
+expect "--numeric double" "whole double|part double|big double" "$(columns wide_double)"
+"$udf" export "$tmp/wide.dbf" --format mysql --numeric declared --table wide_declared \
+  2> "$tmp/err" | q || fail "--numeric declared load"
+expect "--numeric declared" "whole int(11)|part decimal(9,3)|big decimal(24,15)" \
+  "$(columns wide_declared)"
+expect "--numeric declared values" "NULL 0.111 NULL|12 1.500 NULL|NULL -9.000 NULL" \
+  "$(q -e "SELECT GROUP_CONCAT(CONCAT_WS(' ', IFNULL(whole, 'NULL'), part, IFNULL(big, 'NULL'))
+           SEPARATOR '|') FROM wide_declared")"
+grep -q "1 value of whole" "$tmp/err" || fail "no warning of the value too wide: $(cat "$tmp/err")"
 
 # --no-create adds rows to the table there; --drop replaces it; a new
 # table's name taken is refused, before any row is sent.
@@ -186,8 +200,10 @@ done
 # Options that are not MariaDB's.
 "$udf" export "$fixtures/table_cp850.dbf" --format mysql --db "host=x" > /dev/null 2>&1
 expect "--db with mysql" 2 $?
-"$udf" export "$fixtures/table_cp850.dbf" -o "$url" > /dev/null 2>&1
+"$udf" export "$fixtures/table_cp850.dbf" --format csv -o "$url" > /dev/null 2>&1
 expect "-o mysql:// with csv" 2 $?
+# The URL names its format.
+"$udf" export "$fixtures/table_cp850.dbf" -o "$url" --drop > /dev/null || fail "-o mysql:// alone"
 
 [ "$failures" -eq 0 ] && echo "mysql: all passed"
 exit $((failures > 0))
