@@ -60,7 +60,7 @@ before=$(sha256sum < "$tmp/notes.txt")
 refused "no database" 1 export "$tmp/input.dbf" --format sqlite -o "$tmp/notes.txt"
 expect "text after a refusal" "$before" "$(sha256sum < "$tmp/notes.txt")"
 # Hidden names too: a new database is written beside its target first.
-left=$(ls -A "$tmp" | xargs)
+left=$(cd "$tmp" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | sort | xargs)
 expect "files left" "err input.dbf notes.txt out.db" "$left"
 
 mkdir "$tmp/fmt"
@@ -106,7 +106,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
     grep -q "$target" "$tmp/err" || fail "the message does not name $target: $(cat "$tmp/err")"
   done
   expect "read-only database after a refusal" "$before" "$(sha256sum < "$u/d/ro.db")"
-  expect "left in the folders" "ro.db" "$(ls -A "$u/ro" "$u/d" | grep -v : | xargs)"
+  expect "left in the folders" "ro.db" \
+    "$(find "$u/ro" "$u/d" -mindepth 1 -maxdepth 1 -printf '%P\n' | sort | xargs)"
 else
   echo "skipped: another user's refusals (needs root and setpriv)"
 fi
