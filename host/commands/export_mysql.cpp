@@ -50,15 +50,9 @@ bool finish_types(const Job& job, const SqlArgs& a, const SqlRows& rows, db::Mys
 }
 
 int run_script(const Job& job, const SqlArgs& a, const db::MysqlTable& t, const SqlRows& rows) {
-  Output& out = *job.out;
-  OutputSink sink(out);
+  OutputSink sink(*job.out);
   db::MysqlScriptWriter writer(sink, rows.decoder, t);
-  const db::LoadResult r = load_table_rows(job, rows, writer);
-  if (!r.read_ok) return read_failed(job.table);
-  if (r.refused != 0) return refused_load(job, a, writer, r.refused);
-  if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
-  rows.warn(writer);
-  return kExitOk;
+  return write_script(job, a, rows, writer, [&writer] { return writer.finish(); });
 }
 
 #if defined(UDF_HAVE_MARIADB)

@@ -207,15 +207,9 @@ int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
 namespace {
 
 int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
-  Output& out = *job.out;
-  OutputSink sink(out);
+  OutputSink sink(*job.out);
   db::CopyScriptWriter writer(sink, rows.decoder, a.def);
-  const db::LoadResult r = load_table_rows(job, rows, writer);
-  if (!r.read_ok) return read_failed(job.table);
-  if (r.refused != 0) return refused_load(job, a, writer, r.refused);
-  if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
-  rows.warn(writer);
-  return kExitOk;
+  return write_script(job, a, rows, writer, [&writer] { return writer.finish(); });
 }
 
 #if defined(UDF_HAVE_SQLITE)
@@ -303,6 +297,16 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 #endif
 
 }  // namespace
+
+int write_script(const Job& job, const SqlArgs& a, const SqlRows& rows, db::RowWriter& writer,
+                 const std::function<bool()>& finish) {
+  const db::LoadResult r = load_table_rows(job, rows, writer);
+  if (!r.read_ok) return read_failed(job.table);
+  if (r.refused != 0) return refused_load(job, a, writer, r.refused);
+  if (!r.write_ok || !finish()) return bad_input(job.out->name(), job.out->why());
+  rows.warn(writer);
+  return kExitOk;
+}
 
 db::LoadResult load_table_rows(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
   RuntimeSource source(job.stream.handle);

@@ -81,6 +81,10 @@ int refused_load(const Job& job, const SqlArgs& a, const db::RowWriter& w, uint3
 
 // The table's selected records through `writer`, with a progress bar.
 db::LoadResult load_table_rows(const Job& job, const SqlRows& rows, db::RowWriter& writer);
+// A script's rows through `writer` into the output, then `finish` (its
+// tail): the exit status, after its message.
+int write_script(const Job& job, const SqlArgs& a, const SqlRows& rows, db::RowWriter& writer,
+                 const std::function<bool()>& finish);
 
 // The load: the exit status, after its message.
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows);
