@@ -73,7 +73,7 @@ std::string PostgresLoad::exec(const std::string& sql, int expected) {
 std::string PostgresLoad::begin(const TableDef& t) {
   const std::string sql = "BEGIN;\n" + drop_and_create(t, Dialect::Postgres);
   if (std::string why = exec(sql, PGRES_COMMAND_OK); !why.empty()) return why;
-  if (!t.create) {
+  if (!t.create || t.keep) {
     if (std::string why = check_table(t); !why.empty()) return why;
   }
   return exec("COPY " + copy_target(t) + " FROM STDIN (FORMAT binary)", PGRES_COPY_IN);

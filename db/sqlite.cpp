@@ -50,7 +50,7 @@ std::string SqliteWriter::exec(const std::string& sql) {
 std::string SqliteWriter::begin() {
   // Also what tells a file that is no database.
   if (std::string why = exec("BEGIN IMMEDIATE"); !why.empty()) return why;
-  if (table_.create && !table_.drop) {
+  if (table_.create && !table_.drop && !table_.keep) {
     sqlite3_stmt* probe = nullptr;
     const std::string sql = "SELECT 1 FROM " + table_.name + " LIMIT 0";
     const bool exists =

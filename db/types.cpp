@@ -89,7 +89,7 @@ std::string copy_target(const TableDef& t) {
 }
 
 std::string create_table(const TableDef& t, Dialect d) {
-  std::string out = "CREATE TABLE " + t.name + " (";
+  std::string out = (t.keep ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ") + t.name + " (";
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
     out.append(i == 0 ? "\n  " : ",\n  ").append(t.columns[i]).append(" ");
     if (d == Dialect::Postgres) {
@@ -105,8 +105,11 @@ std::string create_table(const TableDef& t, Dialect d) {
 }
 
 std::string drop_and_create(const TableDef& t, Dialect d) {
-  std::string out = t.drop ? "DROP TABLE IF EXISTS " + t.name + ";\n" : "";
-  return t.create ? out + create_table(t, d) : out;
+  std::string out = t.create_schema ? "CREATE SCHEMA IF NOT EXISTS " + t.schema + ";\n" : "";
+  if (t.drop) out += "DROP TABLE IF EXISTS " + t.name + ";\n";
+  if (t.create) out += create_table(t, d);
+  if (t.empty) out += (d == Dialect::Postgres ? "TRUNCATE " : "DELETE FROM ") + t.name + ";\n";
+  return out;
 }
 
 }  // namespace db

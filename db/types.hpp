@@ -42,11 +42,16 @@ struct TableDef {
   std::size_t key = std::numeric_limits<std::size_t>::max();  // the primary key's column
   bool drop = false;                                          // DROP TABLE IF EXISTS first
   bool create = true;                                         // CREATE TABLE
+  bool keep = false;   // a table there stays and takes the rows (CREATE TABLE IF NOT EXISTS)
+  bool empty = false;  // its rows removed first, in the same transaction
+  std::string schema;  // PostgreSQL: an identifier, then part of `name`; empty for none
+  bool create_schema = false;  // CREATE SCHEMA IF NOT EXISTS first
 };
 
 // "CREATE TABLE name (\n  col type,\n  ...\n);\n" in the dialect.
 std::string create_table(const TableDef& t, Dialect d);
-// DROP TABLE IF EXISTS and CREATE TABLE, each as `t` asks; "" for neither.
+// CREATE SCHEMA, DROP TABLE, CREATE TABLE and the removal of its rows
+// (TRUNCATE; DELETE in SQLite), each as `t` asks; "" for none.
 std::string drop_and_create(const TableDef& t, Dialect d);
 // "col, col, ..."
 std::string column_list(const TableDef& t);

@@ -63,7 +63,11 @@ not at all, never over an input.
 format: --format may be left out, and one that contradicts them is refused.
 --format pgsql writes a script that psql runs as it is: one transaction,
 CREATE TABLE (--drop drops a table of that name first, --no-create loads into
-one there), then COPY's text format. --format sqlite -o FILE.db writes a
+one there), then COPY's text format. --if-exists says what a table of that
+name there meets: fail (the default), replace (as --drop), append (its
+columns checked as for --no-create) or truncate (emptied first, in the same
+transaction); --schema NAME puts the table in a PostgreSQL schema, which
+--create-schema creates when missing. --format sqlite -o FILE.db writes a
 SQLite database: a new file whole or not at all; into one there, the table
 is added in one transaction, and one of its name is replaced only with
 --drop. The table is named after the file (--table NAME); columns are in

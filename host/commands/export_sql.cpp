@@ -34,14 +34,27 @@ bool names_server(const std::string& output) {
 int options_fit(const std::string& format, const SqlArgs& a) {
   const bool sql = format == "pgsql" || format == "sqlite";
   if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty() ||
-               !a.numeric.empty())) {
+               !a.numeric.empty() || !a.if_exists.empty() || !a.schema.empty())) {
     return usage_error(
-        "--table, --drop, --no-create, --keep-case, --numeric and --db are for --format pgsql "
-        "and sqlite",
+        "--table, --drop, --no-create, --if-exists, --schema, --keep-case, --numeric and --db "
+        "are for --format pgsql and sqlite",
         "export");
   }
   if (a.drop && a.no_create) {
     return usage_error("--drop removes the table that --no-create loads into: give one", "export");
+  }
+  if (a.drop && !a.if_exists.empty() && a.if_exists != "replace") {
+    return usage_error("--drop is --if-exists replace: give one", "export");
+  }
+  if (a.no_create && (a.if_exists == "fail" || a.if_exists == "replace")) {
+    return usage_error("--no-create loads into a table there: --if-exists append or truncate",
+                       "export");
+  }
+  if (format == "sqlite" && !a.schema.empty()) {
+    return usage_error("--schema names a PostgreSQL schema: --format pgsql", "export");
+  }
+  if (a.create_schema && a.schema.empty()) {
+    return usage_error("--create-schema creates the schema --schema names: name it", "export");
   }
   if (format == "sqlite" && !a.conninfo.empty()) {
     return usage_error("--db names a PostgreSQL server: --format pgsql", "export");
@@ -100,6 +113,13 @@ void add_sql_options(CLI::App& app, SqlArgs& a) {
       ->type_name("NAME");
   app.add_flag("--drop", a.drop, "pgsql, sqlite: drop a table of that name first");
   app.add_flag("--no-create", a.no_create, "pgsql, sqlite: load into a table that exists");
+  app.add_option("--if-exists", a.if_exists,
+                 "pgsql, sqlite: a table of that name there: fail (the default), replace it "
+                 "(as --drop), append the rows, or truncate it first")
+      ->check(CLI::IsMember({"fail", "replace", "append", "truncate"}))
+      ->type_name("WHICH");
+  app.add_option("--schema", a.schema, "pgsql: the table in this schema")->type_name("NAME");
+  app.add_flag("--create-schema", a.create_schema, "pgsql: create the --schema when missing");
   app.add_flag("--keep-case", a.keep_case,
                "pgsql, sqlite: column names as written, not lower case");
   app.add_option("--numeric", a.numeric,
@@ -180,18 +200,27 @@ int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
     t.affinities.push_back(plan.columns[i].affinity);
     if (plan.columns[i].source == dbf::ColumnSource::Recno) t.key = i;
   }
-  t.drop = a.drop;
+  const std::string mode = a.drop ? "replace" : a.if_exists;
+  t.drop = mode == "replace";
   t.create = !a.no_create;
+  t.keep = t.create && (mode == "append" || mode == "truncate");
+  t.empty = mode == "truncate";
+  std::vector<std::string> all = {t.name};
+  if (!a.schema.empty()) {
+    t.schema = db::identifier(a.schema, a.keep_case);
+    t.create_schema = a.create_schema;
+    t.name = t.schema + "." + t.name;
+    all.push_back(t.schema);
+  }
   if (a.target != SqlTarget::Script && a.target != SqlTarget::Server) return kGoOn;
   // The server would shorten a longer name, and so load or drop another.
-  std::vector<std::string> all = {t.name};
   all.insert(all.end(), t.columns.begin(), t.columns.end());
   for (const std::string& id : all) {
     if (const std::string n = db::unquoted(id); n.size() > db::kPostgresNameBytes) {
       return bad_input(job.table, "the name " + id + " is " + std::to_string(n.size()) +
                                       " bytes long, and PostgreSQL's hold " +
                                       std::to_string(db::kPostgresNameBytes) +
-                                      " at most: --table or --fields gives a shorter one");
+                                      " at most: give a shorter one");
     }
   }
   return kGoOn;

@@ -131,3 +131,35 @@ TEST(CreateTable, DropCreateAndCopyTarget) {
 }
 
 }  // namespace
+
+// What a table there meets, as the statements before the rows say it.
+TEST(CreateTable, WhatATableThereMeets) {
+  struct Case {
+    bool keep;
+    bool empty;
+    bool schema;
+    db::Dialect dialect;
+    const char* sql;
+  };
+  using D = db::Dialect;
+  const Case cases[] = {
+      {true, false, false, D::Postgres, "CREATE TABLE IF NOT EXISTS t (\n  a integer\n);\n"},
+      {true, true, false, D::Postgres,
+       "CREATE TABLE IF NOT EXISTS t (\n  a integer\n);\nTRUNCATE t;\n"},
+      {true, true, false, D::Sqlite,
+       "CREATE TABLE IF NOT EXISTS t (\n  a INTEGER\n);\nDELETE FROM t;\n"},
+      {false, false, true, D::Postgres,
+       "CREATE SCHEMA IF NOT EXISTS s;\nCREATE TABLE s.t (\n  a integer\n);\n"},
+  };
+  for (const Case& c : cases) {
+    db::TableDef t;
+    t.name = c.schema ? "s.t" : "t";
+    t.schema = c.schema ? "s" : "";
+    t.create_schema = c.schema;
+    t.columns = {"a"};
+    t.types = {{db::Base::Integer}};
+    t.affinities = {dbf::Affinity::Integer};
+    t.keep = c.keep, t.empty = c.empty;
+    EXPECT_EQ(db::drop_and_create(t, c.dialect), c.sql);
+  }
+}
