@@ -5,6 +5,7 @@
 #include "dbf/export.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "dbf/column_plan.hpp"
@@ -120,6 +121,8 @@ struct Args {
   bool flag = false;                // a column of deletion flags
   std::string invalid = "missing";  // bytes that are no value of their type: missing or text
   bool strict = false;              // any value not written as the table holds it: an error
+  bool progress = false;            // the progress line even off a terminal
+  bool quiet = false;               // no progress line
   SelectionArgs selection{"skip"};
   TextArgs text;
   SqlArgs sql;
@@ -332,6 +335,12 @@ void warn_counts(const Job& job, const std::vector<std::string>& names,
   }
 }
 
+ProgressShown shown(const Args& a) {
+  return a.quiet      ? ProgressShown::Never
+         : a.progress ? ProgressShown::Always
+                      : ProgressShown::OnTerminal;
+}
+
 // --strict: the record and column of the first value not written as the
 // table holds it.
 int refused(const Job& job, const std::vector<std::string>& names, const dbf::RecordWriter& w,
@@ -353,7 +362,8 @@ int run(const Job& job, const Args& a) {
       warn_counts(job, a.sql.def.columns, w.nul(),
                   " held NUL bytes, which PostgreSQL's text cannot: left out");
     };
-    const int status = run_sql(job, a.sql, {a.cols.columns, *a.decoder, a.records, a.strict, warn});
+    const int status =
+        run_sql(job, a.sql, {a.cols.columns, *a.decoder, a.records, a.strict, shown(a), warn});
     a.cols.memo_files->report();
     return status;
   }
@@ -362,7 +372,8 @@ int run(const Job& job, const Args& a) {
   OutputSink sink(out);
   dbf::RecordWriter writer(a.as, sink, *a.decoder, a.cols.names);
   RuntimeSource source(t.handle);
-  Progress progress("udf export", t.whole_records, 200000);
+  Progress progress("udf export " + std::filesystem::path(job.table).filename().string(),
+                    t.whole_records, 200000, shown(a));
   const dbf::ExportResult r = dbf::export_records(
       source, t.header, t.whole_records, a.records, a.cols.columns, writer,
       [&progress](uint32_t recno) { progress.update(recno); }, a.strict);
@@ -400,6 +411,9 @@ Runner setup(CLI::App& app, CommonOptions& common) {
                  "text, in a text column")
       ->check(CLI::IsMember({"missing", "text"}))
       ->type_name("WHICH");
+  app.add_flag("--progress", a->progress,
+               "the progress line (records, rate, time left) even when stderr is no terminal");
+  app.add_flag("--quiet", a->quiet, "no progress line");
   app.add_flag("--strict", a->strict,
                "a value that cannot be written as the table holds it is an error, and "
                "nothing is written");

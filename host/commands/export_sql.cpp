@@ -231,7 +231,8 @@ namespace {
 // The table's selected records through `writer`, with a progress bar.
 db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
   RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
+  Progress progress("udf export " + fs::path(job.table).filename().string(),
+                    job.stream.whole_records, 200000, rows.progress);
   return db::load_rows(
       source, job.stream.header, job.stream.whole_records, rows.records, rows.columns, writer,
       [&progress](uint32_t recno) { progress.update(recno); }, rows.strict);

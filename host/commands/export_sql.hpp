@@ -64,6 +64,7 @@ struct SqlRows {
   const dbf::TextDecoder& decoder;
   const dbf::Selection& records;
   bool strict;  // stop at the first value not written as the table holds it
+  ProgressShown progress;
   std::function<void(const db::RowWriter&)> warn;  // after a load, for its counts
 };
 
