@@ -76,6 +76,7 @@ std::string PostgresLoad::begin(const TableDef& t) {
   if (!t.create || t.keep) {
     if (std::string why = check_table(t); !why.empty()) return why;
   }
+  after_copy_ = t.upsert ? upsert_from_staging(t) : std::string();
   return exec("COPY " + copy_target(t) + " FROM STDIN (FORMAT binary)", PGRES_COPY_IN);
 }
 
@@ -117,6 +118,9 @@ std::string PostgresLoad::commit() {
   libpq().PQclear(r);
   while ((r = libpq().PQgetResult(conn_.get())) != nullptr) libpq().PQclear(r);
   if (!ok) return error();
+  if (!after_copy_.empty()) {
+    if (std::string why = exec(after_copy_, PGRES_COMMAND_OK); !why.empty()) return why;
+  }
   return exec("COMMIT", PGRES_COMMAND_OK);
 }
 

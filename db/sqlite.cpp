@@ -62,7 +62,8 @@ std::string SqliteWriter::begin() {
   std::string sql = "INSERT INTO " + table_.name + " (" + column_list(table_) + ") VALUES (";
   for (std::size_t i = 0; i < table_.columns.size(); ++i) sql += i == 0 ? "?" : ", ?";
   sqlite3_stmt* insert = nullptr;
-  const int rc = sqlite().sqlite3_prepare_v2(db_.get(), (sql + ")").c_str(), -1, &insert, nullptr);
+  sql += table_.upsert ? ")" + on_conflict(table_) : ")";
+  const int rc = sqlite().sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &insert, nullptr);
   insert_.reset(insert);
   return rc == SQLITE_OK ? std::string() : error();
 }

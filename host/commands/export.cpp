@@ -66,8 +66,9 @@ format: --format may be left out, and one that contradicts them is refused.
 CREATE TABLE (--drop drops a table of that name first, --no-create loads into
 one there), then COPY's text format. --if-exists says what a table of that
 name there meets: fail (the default), replace (as --drop), append (its
-columns checked as for --no-create) or truncate (emptied first, in the same
-transaction); --schema NAME puts the table in a PostgreSQL schema, which
+columns checked as for --no-create), truncate (emptied first, in the same
+transaction) or upsert (rows of a --key there updated, the others added);
+--key F,... makes those fields a new table's primary key; --schema NAME puts the table in a PostgreSQL schema, which
 --create-schema creates when missing. --format sqlite -o FILE.db writes a
 SQLite database: a new file whole or not at all; into one there, the table
 is added in one transaction, and one of its name is replaced only with

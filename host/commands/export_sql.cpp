@@ -6,6 +6,7 @@
 
 #include "db/copy_text.hpp"
 #include "db/names.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/cli/output.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
@@ -33,12 +34,16 @@ bool names_server(const std::string& output) {
 // Options of the SQL targets given to another: a usage error, else kGoOn.
 int options_fit(const std::string& format, const SqlArgs& a) {
   const bool sql = format == "pgsql" || format == "sqlite";
-  if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty() ||
-               !a.numeric.empty() || !a.if_exists.empty() || !a.schema.empty())) {
+  if (!sql &&
+      (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty() ||
+       !a.numeric.empty() || !a.if_exists.empty() || !a.schema.empty() || !a.keys.empty())) {
     return usage_error(
-        "--table, --drop, --no-create, --if-exists, --schema, --keep-case, --numeric and --db "
-        "are for --format pgsql and sqlite",
+        "--table, --drop, --no-create, --if-exists, --key, --schema, --keep-case, --numeric and "
+        "--db are for --format pgsql and sqlite",
         "export");
+  }
+  if (a.if_exists == "upsert" && a.keys.empty()) {
+    return usage_error("--if-exists upsert updates rows by key: name it with --key", "export");
   }
   if (a.drop && a.no_create) {
     return usage_error("--drop removes the table that --no-create loads into: give one", "export");
@@ -115,9 +120,12 @@ void add_sql_options(CLI::App& app, SqlArgs& a) {
   app.add_flag("--no-create", a.no_create, "pgsql, sqlite: load into a table that exists");
   app.add_option("--if-exists", a.if_exists,
                  "pgsql, sqlite: a table of that name there: fail (the default), replace it "
-                 "(as --drop), append the rows, or truncate it first")
-      ->check(CLI::IsMember({"fail", "replace", "append", "truncate"}))
+                 "(as --drop), append the rows, truncate it first, or upsert by --key")
+      ->check(CLI::IsMember({"fail", "replace", "append", "truncate", "upsert"}))
       ->type_name("WHICH");
+  app.add_option("--key", a.keys, "pgsql, sqlite: the primary key's fields (a new table's)")
+      ->delimiter(',')
+      ->type_name("F,...");
   app.add_option("--schema", a.schema, "pgsql: the table in this schema")->type_name("NAME");
   app.add_flag("--create-schema", a.create_schema, "pgsql: create the --schema when missing");
   app.add_flag("--keep-case", a.keep_case,
@@ -170,6 +178,31 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
 #endif
 }
 
+namespace {
+
+// The columns of --key's fields (the record number by default, when it is
+// a column); why not, for a name that is no column's.
+std::string plan_keys(const dbf::ColumnPlan& plan, const std::vector<std::string>& names,
+                      std::vector<std::size_t>& keys) {
+  const auto is = [](const dbf::PlannedColumn& c, const std::string& name) {
+    return c.source == dbf::ColumnSource::Recno
+               ? dbf::ascii_lower(name) == "recno"
+               : c.field != nullptr && dbf::ascii_lower(c.field->name) == dbf::ascii_lower(name);
+  };
+  for (const std::string& name : names) {
+    std::size_t i = 0;
+    while (i < plan.columns.size() && !is(plan.columns[i], name)) ++i;
+    if (i == plan.columns.size()) return "--key " + name + ": no column of that field";
+    keys.push_back(i);
+  }
+  for (std::size_t i = 0; names.empty() && i < plan.columns.size(); ++i) {
+    if (plan.columns[i].source == dbf::ColumnSource::Recno) keys.push_back(i);
+  }
+  return {};
+}
+
+}  // namespace
+
 int strict_refusal(const Job& job, const std::string& column, uint32_t recno) {
   return bad_input(job.table, "record " + std::to_string(recno) +
                                   (column.empty() ? "" : ", column " + column) +
@@ -198,12 +231,15 @@ int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   for (std::size_t i = 0; i < plan.columns.size(); ++i) {
     t.types.push_back(plan.columns[i].sql);
     t.affinities.push_back(plan.columns[i].affinity);
-    if (plan.columns[i].source == dbf::ColumnSource::Recno) t.key = i;
+  }
+  if (std::string why = plan_keys(plan, a.keys, t.keys); !why.empty()) {
+    return bad_input(job.table, why);
   }
   const std::string mode = a.drop ? "replace" : a.if_exists;
   t.drop = mode == "replace";
   t.create = !a.no_create;
-  t.keep = t.create && (mode == "append" || mode == "truncate");
+  t.keep = t.create && (mode == "append" || mode == "truncate" || mode == "upsert");
+  t.upsert = mode == "upsert";
   t.empty = mode == "truncate";
   std::vector<std::string> all = {t.name};
   if (!a.schema.empty()) {

@@ -25,8 +25,9 @@ struct SqlArgs {
   std::string table;  // --table; the table file's name when empty
   bool drop = false;
   bool no_create = false;
-  std::string if_exists;  // --if-exists: fail (when empty), replace, append or truncate
-  std::string schema;     // --schema
+  std::string if_exists;  // --if-exists: fail (when empty), replace, append, truncate, upsert
+  std::vector<std::string> keys;  // --key: the primary key's fields
+  std::string schema;             // --schema
   bool create_schema = false;
   bool keep_case = false;
   std::string conninfo;  // --db, or -o when it is a postgresql:// URI

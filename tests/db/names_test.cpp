@@ -101,7 +101,7 @@ TEST(CreateTable, KeyAndTypesInTheDialect) {
   t.columns = {"recno", "name"};
   t.types = {{db::Base::Integer}, {db::Base::Varchar, 10}};
   t.affinities = {dbf::Affinity::Integer, dbf::Affinity::Text};
-  t.key = 0;
+  t.keys = {0};
   EXPECT_EQ(db::create_table(t, db::Dialect::Postgres),
             "CREATE TABLE \"order\" (\n  recno integer PRIMARY KEY,\n  name varchar(10)\n);\n");
   EXPECT_EQ(db::create_table(t, db::Dialect::Sqlite),
@@ -162,4 +162,24 @@ TEST(CreateTable, WhatATableThereMeets) {
     t.keep = c.keep, t.empty = c.empty;
     EXPECT_EQ(db::drop_and_create(t, c.dialect), c.sql);
   }
+}
+
+// A key of two columns, and the upsert's statements in both dialects.
+TEST(CreateTable, KeysAndUpsert) {
+  db::TableDef t;
+  t.name = "t";
+  t.columns = {"a", "b", "c"};
+  t.types = {{db::Base::Integer}, {db::Base::Integer}, {db::Base::Text}};
+  t.affinities = {dbf::Affinity::Integer, dbf::Affinity::Integer, dbf::Affinity::Text};
+  t.keys = {0, 1};
+  t.keep = t.upsert = true;
+  EXPECT_EQ(db::drop_and_create(t, db::Dialect::Postgres),
+            "CREATE TABLE IF NOT EXISTS t (\n  a integer,\n  b integer,\n  c text,\n"
+            "  PRIMARY KEY (a, b)\n);\nCREATE TEMP TABLE udf_staging (LIKE t) ON COMMIT DROP;\n");
+  EXPECT_EQ(db::copy_target(t), "udf_staging (a, b, c)");
+  EXPECT_EQ(db::upsert_from_staging(t),
+            "INSERT INTO t (a, b, c) SELECT a, b, c FROM udf_staging ON CONFLICT (a, b) DO "
+            "UPDATE SET c = excluded.c;\n");
+  t.keys = {0, 1, 2};
+  EXPECT_EQ(db::on_conflict(t), " ON CONFLICT (a, b, c) DO NOTHING");
 }

@@ -165,6 +165,31 @@ for bad in "--drop --if-exists append" "--no-create --if-exists fail" "--create-
   expect "usage: $bad" 2 $?
 done
 
+# --key declares a new table's primary key; --if-exists upsert updates the
+# rows of a key there and adds the others, script and direct load alike.
+for how in script direct; do
+  keyed() { # OPTIONS...
+    if [ "$how" = script ]; then
+      "$udf" export "$tmp/typed.dbf" --format pgsql --table keyed --key ID "$@" | q > /dev/null
+    else
+      "$udf" export "$tmp/typed.dbf" --table keyed --key ID "$@" --db "$conninfo" > /dev/null
+    fi
+  }
+  q -c "DROP TABLE IF EXISTS keyed"
+  keyed || fail "$how: a keyed table"
+  expect "$how: the key" "id" "$(q -c "SELECT string_agg(a.attname, ',') FROM pg_index i
+    JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey)
+    WHERE i.indrelid = 'keyed'::regclass AND i.indisprimary")"
+  q -c "UPDATE keyed SET name = 'z'; INSERT INTO keyed VALUES (3, 'c')"
+  keyed --if-exists upsert || fail "$how: upsert"
+  expect "$how: rows after upsert" "1 a,2 b,3 c" \
+    "$(q -c "SELECT string_agg(id || ' ' || name, ',' ORDER BY id) FROM keyed")"
+done
+"$udf" export "$tmp/typed.dbf" --format pgsql --if-exists upsert > /dev/null 2>&1
+expect "upsert without --key" 2 $?
+"$udf" export "$tmp/typed.dbf" --format pgsql --key NOPE > /dev/null 2> "$tmp/err"
+expect "--key of no field" 1 $?
+
 # PostgreSQL's system columns get _2 as repeats do, in one warning; a name
 # PostgreSQL would shorten is refused before anything is written.
 python3 "$here/make_table.py" "$tmp/system.dbf" 'XMIN:C:2:0,CTID:N:2:0,OID:C:1:0' 'a|1|b'

@@ -98,6 +98,18 @@ refused "--schema in SQLite" 2 export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/m
   --schema app
 rm "$tmp/fmt/modes.db"
 
+# --key declares the primary key; --if-exists upsert updates the rows of a
+# key there and adds the others.
+"$udf" export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/keyed.db" --key NAME || fail "--key"
+expect "the key" "name" \
+  "$(sqlite3 "$tmp/fmt/keyed.db" "SELECT name FROM pragma_table_info('table_cp850') WHERE pk = 1")"
+sqlite3 "$tmp/fmt/keyed.db" "UPDATE table_cp850 SET city = 'x'; INSERT INTO table_cp850 (name) VALUES ('Zed')"
+"$udf" export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/keyed.db" --key NAME --if-exists upsert ||
+  fail "upsert"
+expect "rows after upsert" "4 0 1" "$(sqlite3 "$tmp/fmt/keyed.db" "SELECT count(*),
+  sum(city = 'x'), sum(name = 'Zed') FROM table_cp850" | tr '|' ' ')"
+rm "$tmp/fmt/keyed.db"
+
 # A new database through a link: the link's target is made, the link stays.
 mkdir "$tmp/d"
 ln -s made.db "$tmp/d/link.db"
