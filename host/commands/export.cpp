@@ -147,15 +147,6 @@ bool parse_format(std::string_view word, dbf::Format& out) {
   return true;
 }
 
-// Resolves names to the header's fields, in the order given.
-bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
-                  std::vector<const dbf::Field*>& out, std::string& why) {
-  std::vector<FieldInfo> infos;
-  if (!resolve_fields(names, infos, why)) return false;
-  for (const FieldInfo& f : infos) out.push_back(&h.fields[f.pos - 1]);
-  return true;
-}
-
 bool contains(const std::vector<const dbf::Field*>& v, const dbf::Field* f) {
   return std::find(v.begin(), v.end(), f) != v.end();
 }
@@ -262,13 +253,7 @@ int plan_columns(Job& job, Args& a) {
   std::vector<const dbf::Field*> dates;
   std::vector<const dbf::Field*> memos;
   std::string why;
-  if (a.fields.empty()) {
-    for (const auto& f : header.fields) {
-      if (!f.is_null_flags()) shown.push_back(&f);
-    }
-  } else if (!fields_named(a.fields, header, shown, why)) {
-    return bad_input(job.table, why);
-  }
+  if (!fields_kept(a.fields, header, shown, why)) return bad_input(job.table, why);
   if (!fields_named(a.dates, header, dates, why) || !fields_named(a.memos, header, memos, why)) {
     return bad_input(job.table, why);
   }
