@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "dbf/field_types.hpp"
 #include "dbf/layout.hpp"
+#include "dbf/memo_file.hpp"
 #include "dbf/values.hpp"
 
 namespace dbf {
@@ -87,8 +89,9 @@ std::string_view misfit_text(Misfit m) noexcept {
 }
 
 void put_blank(const Field& f, std::span<uint8_t> to) noexcept {
-  const bool binary = f.type == 'I' || f.type == 'B' || f.type == 'Y' || f.type == 'T' ||
-                      ((f.type == 'M' || f.type == 'G') && f.width == 4);
+  // The binary types are those of one width; so is Visual FoxPro's memo
+  // pointer, a number of four bytes.
+  const bool binary = type_info(f).width != 0 || (memo::is_memo_field(f) && f.width == 4);
   std::fill(to.begin(), to.end(), binary ? 0 : ' ');
 }
 
