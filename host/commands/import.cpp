@@ -2,6 +2,7 @@
 // writer. Types come from --fields, or from a first pass over the file
 // (dbf::Inference); the second pass streams the records out, so memory
 // stays the same whatever the file's size.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -81,7 +82,8 @@ std::string field_name(std::string_view column, std::map<std::string, int>& take
   name = dbf::ascii_upper(name.empty() ? "F" : name);
   for (int n = ++taken[name]; n > 1; n = ++taken[name]) {
     const std::string suffix = "_" + std::to_string(n);
-    name = name.substr(0, dbf::kMaxNameLength - suffix.size()) + suffix;
+    name.resize(std::min(name.size(), dbf::kMaxNameLength - suffix.size()));
+    name += suffix;
   }
   return name;
 }
