@@ -205,6 +205,20 @@ std::optional<TextEncoder> TextEncoder::open(std::string_view name) {
   return e;
 }
 
+bool TextEncoder::translation(const TextDecoder& from, std::array<int16_t, 256>& out) const {
+  if (utf8_ || !from.byte_by_byte()) return false;
+  std::string bytes;
+  for (unsigned b = 0; b < out.size(); ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    bytes.clear();
+    const bool lacked = from.lacks(byte) ||
+                        append({from.mapped(byte), from.mapped_length(byte)}, bytes) > 0 ||
+                        bytes.size() != 1;
+    out[b] = lacked ? int16_t{-1} : static_cast<int16_t>(static_cast<uint8_t>(bytes[0]));
+  }
+  return true;
+}
+
 std::size_t TextEncoder::append(std::string_view utf8, std::string& out) const {
   std::size_t lacked = 0;
   std::size_t at = 0;
