@@ -22,8 +22,10 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
           libcli11-dev libedit-dev tmux python3-dbfread python3-dbf)
 # The Python module (python/): its headers (pybind11 does not pull in
-# python3-dev) and pytest suite; geopandas for its benchmark only.
-packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest)
+# python3-dev) and pytest suite, Dask for to_dask and its cluster test;
+# geopandas for its benchmark only.
+packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest
+           python3-dask python3-distributed)
 python_bench_packages=(python3-geopandas)
 # bench/db_bench.sh's: pgloader, the migration tool it measures against, and
 # GNU time for peak memory.
