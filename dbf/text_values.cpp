@@ -132,9 +132,12 @@ std::optional<std::pair<Date, uint32_t>> parse_iso_date_time(std::string_view s)
 }
 
 std::optional<bool> parse_truth(std::string_view s) noexcept {
-  const std::string t = ascii_lower(s);
-  if (t == "true" || t == "t" || t == "y") return true;
-  if (t == "false" || t == "f" || t == "n") return false;
+  for (const std::string_view t : {"true", "t", "y"}) {
+    if (same_ascii_letters(s, t)) return true;
+  }
+  for (const std::string_view f : {"false", "f", "n"}) {
+    if (same_ascii_letters(s, f)) return false;
+  }
   return std::nullopt;
 }
 
@@ -154,7 +157,7 @@ void Inference::see(std::string_view text, std::size_t encoded_bytes) {
   }
   dates_ = dates_ && parse_iso_date(text);
   date_times_ = date_times_ && parse_iso_date_time(text);
-  truths_ = truths_ && (ascii_lower(text) == "true" || ascii_lower(text) == "false");
+  truths_ = truths_ && (same_ascii_letters(text, "true") || same_ascii_letters(text, "false"));
 }
 
 FieldSpec Inference::type() const {
