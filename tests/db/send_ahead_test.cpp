@@ -26,7 +26,7 @@ class Recorder : public dbf::Sink {
 };
 
 std::string block(int i) {
-  return std::string(static_cast<std::size_t>(i * 37 % 1000), 'a' + i % 26);
+  return std::string(static_cast<std::size_t>(i * 37 % 1000), static_cast<char>('a' + i % 26));
 }
 
 // Blocks arrive whole and in order; a failed write stops the caller within
