@@ -60,7 +60,7 @@ before=$(sha256sum < "$tmp/notes.txt")
 refused "no database" 1 export "$tmp/input.dbf" --format sqlite -o "$tmp/notes.txt"
 expect "text after a refusal" "$before" "$(sha256sum < "$tmp/notes.txt")"
 # Hidden names too: a new database is written beside its target first.
-left=$(ls -A "$tmp" | xargs)
+left=$(find "$tmp" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | paste -sd ' ')
 expect "files left" "err input.dbf notes.txt out.db" "$left"
 
 # A new database through a link: the link's target is made, the link stays.
@@ -88,7 +88,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
     grep -q "$target" "$tmp/err" || fail "the message does not name $target: $(cat "$tmp/err")"
   done
   expect "read-only database after a refusal" "$before" "$(sha256sum < "$u/d/ro.db")"
-  expect "left in the folders" "ro.db" "$(ls -A "$u/ro" "$u/d" | grep -v : | xargs)"
+  expect "left in the folders" "ro.db" \
+    "$(find "$u/ro" "$u/d" -mindepth 1 -printf '%f\n' | paste -sd ' ')"
 else
   echo "skipped: another user's refusals (needs root and setpriv)"
 fi
@@ -118,7 +119,7 @@ for sig in INT TERM HUP; do
   wait "$pid"
   status=$?
   [ "$status" -gt 128 ] || fail "SIG$sig: status $status, not ended by the signal"
-  expect "files left after SIG$sig" "" "$(ls -A "$tmp/d")"
+  expect "files left after SIG$sig" "" "$(find "$tmp/d" -mindepth 1 -printf '%f ')"
   rm -r "$tmp/d"
 done
 set +m
