@@ -14,15 +14,8 @@ conninfo="host=$(cat "$state") user=postgres dbname=postgres"
 q() { psql -X -q -At "$conninfo" "$@"; }
 
 # 2,000,000 records: seconds of COPY, time enough to stop the server in it.
-PYTHONDONTWRITEBYTECODE=1 python3 - "$here" "$tmp/big.dbf" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-from make_table import header
-n = 2_000_000
-with open(sys.argv[2], "wb") as f:
-    f.write(header([("NAME", "C", 40, 0), ("QTY", "N", 10, 0)], n))
-    f.write((b" " + b"x" * 40 + b"1234567".rjust(10)) * n + b"\x1a")
-PY
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 -c \
+  "import sys, make_table; make_table.long_table(sys.argv[1], 2_000_000)" "$tmp/big.dbf"
 
 "$udf" export "$tmp/big.dbf" --format pgsql --db "$conninfo" > "$tmp/out" 2> "$tmp/err" &
 load=$!
