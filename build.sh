@@ -16,12 +16,16 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# python3-dbfread: the check of udf export against Python's dbfread.
+# python3-dbfread: the check of udf export against Python's dbfread; it,
+# python3-dbf and gdal-bin's ogr2ogr (below) read what udf copy and udf
+# import write.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
-          libcli11-dev libedit-dev tmux python3-dbfread)
+          libcli11-dev libedit-dev tmux python3-dbfread python3-dbf)
 # The Python module (python/): its headers (pybind11 does not pull in
-# python3-dev) and pytest suite; geopandas for its benchmark only.
-packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest)
+# python3-dev) and pytest suite, Dask for to_dask and its cluster test;
+# geopandas for its benchmark only.
+packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pandas python3-pytest
+           python3-dask python3-distributed)
 python_bench_packages=(python3-geopandas)
 # bench/db_bench.sh's: pgloader, the migration tool it measures against, and
 # GNU time for peak memory.

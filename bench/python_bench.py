@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""udfdll.read_table against the other ways into pandas, on a generated
-table of ten fields (C 20, C 40, N 10.2, N 8.0, D, L, a packed date, a DBV
-memo, I, B): medians of several runs, printed as ratios, and the growth of
-peak memory while reading.
+"""udfdll.read_table against the other ways into pandas, on two generated
+tables: one of ten fields (C 20, C 40, N 10.2, N 8.0, D, L, a packed date, a
+DBV memo, I, B), and one of strings (C 20 of distinct names, C 40 of 977
+cities, N 10.2, N 8.0, D, L); medians of several runs, printed as ratios,
+reads in threads against reads in a row, and the growth of peak memory
+while reading.
 
     PYTHONPATH=build/release/bin /usr/bin/python3 bench/python_bench.py build/release/bin/udf [RECORDS]
 
@@ -15,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import numpy as np
@@ -28,15 +31,15 @@ FIELDS = [("NAME", "C", 20, 0), ("CITY", "C", 40, 0), ("AMOUNT", "N", 10, 2),
           ("NOTES", "C", 6, 0), ("ID", "I", 4, 0), ("VALUE", "B", 8, 0)]
 
 
-def header(records):
-    size = 32 + 32 * len(FIELDS) + 1
+def header(records, fields=FIELDS):
+    size = 32 + 32 * len(fields) + 1
     out = bytearray(32)
     out[0], out[1:4] = 0x03, bytes([124, 3, 15])
     out[4:8] = records.to_bytes(4, "little")
     out[8:10] = size.to_bytes(2, "little")
-    out[10:12] = (1 + sum(f[2] for f in FIELDS)).to_bytes(2, "little")
+    out[10:12] = (1 + sum(f[2] for f in fields)).to_bytes(2, "little")
     out[29] = 0x57  # Windows ANSI
-    for name, kind, width, decimals in FIELDS:
+    for name, kind, width, decimals in fields:
         d = bytearray(32)
         d[0:len(name)], d[11], d[16], d[17] = name.encode(), ord(kind), width, decimals
         out += d
@@ -99,6 +102,49 @@ def make_table(path, n):
         f.write(b"\x1a")
 
 
+STRING_FIELDS = [("NAME", "C", 20, 0), ("CITY", "C", 40, 0), ("AMOUNT", "N", 10, 2),
+                 ("COUNT", "N", 8, 0), ("SEEN", "D", 8, 0), ("OK", "L", 1, 0)]
+
+
+def make_strings_table(path, n):
+    """A million distinct 11-character names, 977 cities: text most of the
+    cost, as in a table of people or customers."""
+    rng = np.random.default_rng(2)
+    cities = np.array([f"City of {i:03d} Hills".encode() for i in range(977)], dtype="S40")
+    r = np.zeros(n, dtype=[("del", "S1")] + [(f[0], f"S{f[2]}") for f in STRING_FIELDS])
+    r["del"] = b" "
+    r["NAME"] = np.char.ljust(np.char.add(b"Name", np.char.zfill(
+        np.arange(n).astype("S7"), 7)), 20)
+    r["CITY"] = np.char.ljust(cities[rng.integers(0, len(cities), n)], 40)
+    r["AMOUNT"] = np.char.rjust(np.char.mod("%.2f", rng.uniform(-1e5, 1e5, n)), 10).astype("S10")
+    r["COUNT"] = np.char.rjust(rng.integers(-9999, 99999, n).astype("S8"), 8)
+    seen = np.datetime_as_string(np.datetime64("1930-01-01") + rng.integers(0, 30000, n))
+    r["SEEN"] = np.char.replace(seen.astype("S10"), b"-", b"")
+    r["OK"] = np.where(rng.integers(0, 2, n) == 1, b"T", b"F")
+    with open(path, "wb") as f:
+        f.write(header(n, STRING_FIELDS))
+        r.tofile(f)
+        f.write(b"\x1a")
+
+
+def in_threads(fn, count=4):
+    """Seconds for `count` runs of fn in as many threads."""
+    threads = [threading.Thread(target=fn) for _ in range(count)]
+    start = time.perf_counter()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return time.perf_counter() - start
+
+
+def threads_ratio(fn):
+    """Four reads in a row against four in four threads: how much faster."""
+    row = median(lambda: [fn() for _ in range(4)])
+    parallel = statistics.median(in_threads(fn) for _ in range(RUNS))
+    return row / parallel
+
+
 def median(fn):
     times = []
     for _ in range(RUNS):
@@ -139,6 +185,22 @@ def main(udf, n):
               f" read_csv {csv_time:.3f} s)")
         cats = median(lambda: udfdll.read_table(path, categories="auto", **opts))
         print(f"read_table categories=\"auto\" / read_csv: {cats / csv_time:.2f}x")
+        ratio = threads_ratio(lambda: udfdll.read_table(path, **opts))
+        print(f"4 reads in 4 threads: {ratio:.2f}x faster than 4 in a row (target at least 1.6x)")
+        strings, strings_csv = os.path.join(tmp, "strings.dbf"), os.path.join(tmp, "strings.csv")
+        make_strings_table(strings, n)
+        subprocess.run([udf, "export", strings, "--format", "csv", "-o", strings_csv], check=True,
+                       capture_output=True)
+        ours = median(lambda: udfdll.read_table(strings))
+        csv_time = median(lambda: pd.read_csv(strings_csv, parse_dates=["SEEN"]))
+        print(f"strings table, read_table: {ours:.3f} s; / read_csv: {ours / csv_time:.2f}x"
+              f" (target at most 0.5x; read_csv {csv_time:.3f} s)")
+        names = median(lambda: udfdll.read_table(strings, columns=["NAME"]))
+        print(f"strings table, the distinct names alone: {names:.3f} s"
+              f" ({names / n * 1e6:.2f} us a value)")
+        ratio = threads_ratio(lambda: udfdll.read_table(strings))
+        print(f"strings table, 4 reads in 4 threads: {ratio:.2f}x faster than 4 in a row"
+              " (str objects need the GIL)")
         ours_small = median(lambda: udfdll.read_table(small, **opts))
         try:
             import dbfread
@@ -169,6 +231,36 @@ import sys
 size = sum(len(c) for c in udfdll.iter_tables(sys.argv[1], chunksize=100_000))""")
         print(f"iter_tables over {10 * n} records: peak memory growth {grown / 2**20:.0f} MiB"
               " (target under 200 MiB)")
+        os.remove(big)
+        dask_figures(path, tmp)
+
+
+def dask_figures(path, tmp):
+    """Four copies of the table through to_dask on a LocalCluster of two
+    worker processes, against four read_table calls in this process; and
+    the time to build the graph of 1,000 tables (headers alone)."""
+    try:
+        import distributed
+    except ImportError:
+        print("to_dask: Dask not installed (apt install python3-dask python3-distributed)")
+        return
+    folder = os.path.join(tmp, "many")
+    os.mkdir(folder)
+    stem = os.path.splitext(path)[0]
+    for n in range(1000):  # links, not copies: the same records under 1,000 names
+        os.link(path, os.path.join(folder, f"t{n:04d}.dbf"))
+        os.link(stem + ".dbv", os.path.join(folder, f"t{n:04d}.dbv"))
+    opts = dict(dates=["BORN"], memos=["NOTES"])
+    four = [os.path.join(folder, f"t{n:04d}.dbf") for n in range(4)]
+    graph = median(lambda: udfdll.to_dask(os.path.join(folder, "*.dbf"), **opts))
+    print(f"to_dask of 1,000 tables, the graph: {graph * 1000:.0f} ms (target at most 50 ms)")
+    ours = median(lambda: pd.concat([udfdll.read_table(p, **opts) for p in four]))
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        theirs = median(lambda: client.compute(udfdll.to_dask(four, **opts)).result())
+    print(f"to_dask of 4 tables on 2 worker processes: {theirs:.2f} s; pd.concat of 4 read_table"
+          f" in one process: {ours:.2f} s ({ours / theirs:.2f}x)")
 
 
 def make_big(path, big, times):

@@ -74,10 +74,13 @@ JSON, SQL scripts, SQLite files or straight into PostgreSQL, decodes packed
 dates and memo texts, and runs a small shell.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${UDF_PYTHON_DEPENDS}, ${runtime_dep}, ${library_dep}")
+# udfdll.to_dask imports Dask when it is called, not before.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-dask, python3-distributed")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "DBF tables into pandas DataFrames (Python 3 module)
 The udfdll module reads DBF tables, their memos and packed dates straight
-into pandas DataFrames, whole or in chunks, describes a table as udf struct
-does, and calls UDF-DLL's functions from Python 3.")
+into pandas DataFrames, whole or in chunks, from paths or file objects,
+many tables as one Dask DataFrame, describes a table as udf struct does,
+and calls UDF-DLL's functions from Python 3.")
 
 foreach(c IN LISTS components)
   string(TOUPPER ${c} C)

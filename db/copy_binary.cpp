@@ -171,13 +171,12 @@ bool CopyBinaryWriter::number(const dbf::Value& v, SqlType t) {
   switch (t.base) {
     case Base::Integer:
     case Base::Bigint: {
-      const bool whole = v.exact && v.scale == 0;
-      const bool fits32 = v.units >= INT32_MIN && v.units <= INT32_MAX;
-      if (!whole || (t.base == Base::Integer && !fits32)) return false;
+      const std::optional<int64_t> whole = whole_number(v);  // fits() saw that it is
+      if (!whole) return false;
       if (t.base == Base::Integer) {
-        put<int32_t>(buf_, 4), put<int32_t>(buf_, static_cast<int32_t>(v.units));
+        put<int32_t>(buf_, 4), put<int32_t>(buf_, static_cast<int32_t>(*whole));
       } else {
-        put<int32_t>(buf_, 8), put<int64_t>(buf_, v.units);
+        put<int32_t>(buf_, 8), put<int64_t>(buf_, *whole);
       }
       return true;
     }
@@ -225,6 +224,7 @@ bool CopyBinaryWriter::value(const dbf::Value& v, std::size_t column) {
       } else {
         if (decoder_.append(v.text, buf_) > 0) count_undecoded(column);
         // No PostgreSQL text holds NUL, as in the script.
+        if (v.text.find('\0') != std::string_view::npos) count_nul(column);
         buf_.erase(std::remove(buf_.begin() + static_cast<std::ptrdiff_t>(at), buf_.end(), '\0'),
                    buf_.end());
       }

@@ -102,8 +102,10 @@ void append_escaped(std::string_view utf8, std::string& out) {
 
 std::string script_head(const TableDef& t) {
   // Stop at the first error: the transaction then never commits.
-  return "\\set ON_ERROR_STOP on\nBEGIN;\n" + drop_and_create(t, Dialect::Postgres) + "COPY " +
-         copy_target(t) + " FROM stdin;\n";
+  // The text is UTF-8 whatever the client's settings: the server converts
+  // it into the database's encoding, or refuses what that lacks.
+  return "\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\nBEGIN;\n" +
+         drop_and_create(t, Dialect::Postgres) + "COPY " + copy_target(t) + " FROM stdin;\n";
 }
 
 std::string_view script_tail() { return "\\.\nCOMMIT;\n"; }
@@ -171,7 +173,14 @@ char* CopyScriptWriter::value(const dbf::Value& v, std::size_t column, char* p) 
     dbf::hex_text(v.text, scratch_);
     return put(p, scratch_);
   }
-  if (v.kind != dbf::Kind::Text) return put(p, v.text);  // ASCII with nothing to escape
+  if (v.kind != dbf::Kind::Text) {
+    // "12.00" or "1.5e10" in a whole-number column: fits() saw that it is one.
+    if ((t.base == Base::Integer || t.base == Base::Bigint) && !(v.exact && v.scale == 0)) {
+      return put(p, std::to_string(*whole_number(v)));
+    }
+    return put(p, v.text);  // ASCII with nothing to escape
+  }
+  if (v.text.find('\0') != std::string_view::npos) count_nul(column);
   if (by_units_) return text(v.text, column, p);
   scratch_.clear();
   if (append_copy_text(decoder_, v.text, scratch_) > 0) count_undecoded(column);

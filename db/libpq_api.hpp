@@ -13,13 +13,17 @@
   X(PQdb)                      \
   X(PQerrorMessage)            \
   X(PQexec)                    \
+  X(PQexecParams)              \
   X(PQfinish)                  \
   X(PQfreemem)                 \
   X(PQgetResult)               \
+  X(PQgetvalue)                \
   X(PQhost)                    \
+  X(PQntuples)                 \
   X(PQputCopyData)             \
   X(PQputCopyEnd)              \
   X(PQresultStatus)            \
+  X(PQsetClientEncoding)       \
   X(PQsetNoticeProcessor)      \
   X(PQstatus)
 // clang-format on

@@ -173,6 +173,16 @@ std::string identifier(std::string_view name, bool keep_case) {
   return quoted + '"';
 }
 
+std::string unquoted(std::string_view id) {
+  if (id.size() < 2 || id.front() != '"') return std::string(id);
+  std::string out;
+  for (std::size_t i = 1; i + 1 < id.size(); ++i) {
+    out += id[i];
+    if (id[i] == '"') ++i;  // a doubled quote
+  }
+  return out;
+}
+
 Names column_names(std::vector<std::string> names, bool keep_case) {
   Names out;
   for (std::size_t i = 0; i < names.size(); ++i) {

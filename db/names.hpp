@@ -17,6 +17,9 @@ bool is_keyword(std::string_view lower);
 // double quotes with quotes doubled.
 std::string identifier(std::string_view name, bool keep_case);
 
+// An identifier's name as the catalog holds it: quotes taken off.
+std::string unquoted(std::string_view identifier);
+
 struct Names {
   std::vector<std::string> sql;    // identifiers, in the order given
   std::vector<std::string> notes;  // one line per name changed or quoted

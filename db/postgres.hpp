@@ -10,6 +10,7 @@
 #include "dbf/formats.hpp"
 
 struct pg_conn;
+struct pg_result;
 
 namespace db {
 
@@ -30,7 +31,9 @@ class PostgresLoad : public dbf::Sink {
   ~PostgresLoad() override;
   // Each gives the empty text, or why not (the server's words).
   std::string connect(const std::string& conninfo);
-  // BEGIN, the table, and COPY ... FROM STDIN in the binary format.
+  // The connection's client encoding is UTF-8.
+  // BEGIN, the table (one there, with --no-create: its columns and types
+  // checked), and COPY ... FROM STDIN in the binary format.
   std::string begin(const TableDef& table);
   // The COPY's data.
   bool write(std::string_view bytes) override;
@@ -44,8 +47,12 @@ class PostgresLoad : public dbf::Sink {
 
  private:
   std::string exec(const std::string& sql, int expected);
+  std::string check_table(const TableDef& t);
   struct Finish {
     void operator()(pg_conn* c) const noexcept;
+  };
+  struct Clear {
+    void operator()(pg_result* r) const noexcept;
   };
   std::unique_ptr<pg_conn, Finish> conn_;
 };

@@ -1,5 +1,8 @@
 #include "db/rows.hpp"
 
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <new>
 
 namespace db {
@@ -23,18 +26,77 @@ bool kind_fits(dbf::Kind k, Base b) {
   }
 }
 
-dbf::Value value_of(const dbf::Column& c, uint32_t recno, std::span<const uint8_t> bytes,
-                    std::string& scratch) {
-  if (c.field != nullptr) return dbf::decode(*c.field, bytes, scratch);
-  if (c.recno) {
-    scratch = std::to_string(recno);
-    dbf::Value v{dbf::Kind::Number, scratch};
-    v.units = recno, v.exact = true, v.real = recno;
-    return v;
+// The significant digits of a number text's mantissa, and how many of them
+// stand before its point (its exponent counted).
+struct Magnitude {
+  int64_t significant = 0;
+  int64_t whole = 0;
+};
+Magnitude magnitude_of(std::string_view t) {
+  Magnitude m;
+  bool seen = false;  // a digit other than a leading zero
+  bool point = false;
+  std::size_t i = 0;
+  for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+    if (t[i] == '.') {
+      point = true;
+    } else if (t[i] >= '0' && t[i] <= '9') {
+      seen = seen || t[i] != '0';
+      if (!seen) {
+        if (point) --m.whole;  // 0.05: below the point
+        continue;
+      }
+      ++m.significant;
+      if (!point) ++m.whole;
+    }
   }
-  if (c.deleted) return dbf::truth(dbf::is_deleted(bytes));
-  return c.compute(recno, bytes, scratch);
+  if (i < t.size()) m.whole += std::strtoll(std::string(t.substr(i + 1)).c_str(), nullptr, 10);
+  return m;
 }
+
+}  // namespace
+
+std::optional<int64_t> whole_number(const dbf::Value& v) {
+  if (v.kind != dbf::Kind::Number) return std::nullopt;
+  if (v.exact) {
+    int64_t p = 1;
+    for (uint8_t i = 0; i < v.scale; ++i) p *= 10;
+    if (v.units % p != 0) return std::nullopt;
+    return v.units / p;
+  }
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  if (!(std::fabs(v.real) < kExact) || std::trunc(v.real) != v.real) return std::nullopt;
+  return static_cast<int64_t>(v.real);
+}
+
+bool double_keeps(const dbf::Value& v) {
+  if (v.exact) {
+    const uint64_t mag =
+        v.units < 0 ? 0 - static_cast<uint64_t>(v.units) : static_cast<uint64_t>(v.units);
+    return mag < 1000000000000000ULL;  // 15 digits
+  }
+  return magnitude_of(v.text).significant <= 15;
+}
+
+bool number_fits(const dbf::Value& v, SqlType t) {
+  switch (t.base) {
+    case Base::Integer: {
+      const auto w = whole_number(v);
+      return w && *w >= INT32_MIN && *w <= INT32_MAX;
+    }
+    case Base::Bigint:
+      return whole_number(v).has_value();
+    case Base::Double:
+      return std::isfinite(v.real);
+    case Base::Numeric:
+      if (t.width == 0) return true;
+      return magnitude_of(v.text).whole <= static_cast<int64_t>(t.width) - t.scale;
+    default:
+      return true;
+  }
+}
+
+namespace {
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -46,33 +108,39 @@ int hex_digit(char c) {
 }  // namespace
 
 bool RowWriter::fits(const dbf::Value& v, SqlType t, std::size_t column) {
-  if (v.invalid) ++invalid_[column];
+  if (v.invalid) ++invalid_[column], changed_ += v.missing() ? 1 : 0;
   if (v.missing()) return false;
-  if (kind_fits(v.kind, t.base)) return true;
-  ++invalid_[column];
+  if (kind_fits(v.kind, t.base) && (v.kind != dbf::Kind::Number || number_fits(v, t))) return true;
+  ++invalid_[column], ++changed_;
   return false;
 }
 
 LoadResult load_rows(dbf::Source& source, const dbf::Header& header, uint32_t whole_records,
                      const dbf::Selection& selection, const std::vector<dbf::Column>& columns,
-                     RowWriter& writer, const std::function<void(uint32_t)>& progress) {
+                     RowWriter& writer, const std::function<void(uint32_t)>& progress,
+                     bool strict) {
   LoadResult result;
   std::vector<std::string> scratch(columns.size());
   std::vector<dbf::Value> values(columns.size());
-  result.read_ok = dbf::for_each_record(source, header, whole_records, selection,
-                                        [&](uint32_t recno, std::span<const uint8_t> record) {
-                                          // Made in place, not copied: the copy's wide loads of
-                                          // what was just stored a byte at a time stall, and cost
-                                          // more than the decoding.
-                                          for (std::size_t i = 0; i < columns.size(); ++i) {
-                                            ::new (static_cast<void*>(&values[i])) dbf::Value(
-                                                value_of(columns[i], recno, record, scratch[i]));
-                                          }
-                                          if (!writer.row(values)) return result.write_ok = false;
-                                          ++result.records;
-                                          if (progress && (recno & 0xFFFF) == 0) progress(recno);
-                                          return true;
-                                        });
+  result.read_ok = dbf::for_each_record(
+      source, header, whole_records, selection,
+      [&](uint32_t recno, std::span<const uint8_t> record) {
+        // Made in place, not copied: the copy's wide loads of what was
+        // just stored a byte at a time stall, and cost more than the
+        // decoding.
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+          ::new (static_cast<void*>(&values[i]))
+              dbf::Value(dbf::column_value(columns[i], recno, record, scratch[i]));
+        }
+        if (!writer.row(values)) return result.write_ok = false;
+        if (strict && writer.changed() > 0) {
+          result.refused = recno;
+          return result.write_ok = false;
+        }
+        ++result.records;
+        if (progress && (recno & 0xFFFF) == 0) progress(recno);
+        return true;
+      });
   return result;
 }
 

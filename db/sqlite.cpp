@@ -74,13 +74,18 @@ void SqliteWriter::bind(int at, const dbf::Value& v, std::size_t column) {
   const SqlType t = table_.types[column];
   if (!fits(v, t, column)) {
     sqlite().sqlite3_bind_null(s, at);
+  } else if (t.base == Base::Text && v.kind != dbf::Kind::Text) {
+    // A column of text (--invalid text) holds every value as its text.
+    sqlite().sqlite3_bind_text64(s, at, v.text.data(), v.text.size(), SQLITE_STATIC, SQLITE_UTF8);
   } else if (v.kind == dbf::Kind::Number) {
-    const bool whole = t.base == Base::Integer || t.base == Base::Bigint ||
-                       (t.base == Base::Numeric && t.scale == 0);
-    if (whole && v.exact && v.scale == 0) {
+    // A number past both INTEGER and REAL keeps its text, in a column
+    // without a type (dbf/column_plan.cpp).
+    if (v.exact && v.scale == 0) {
       sqlite().sqlite3_bind_int64(s, at, v.units);
-    } else {
+    } else if (double_keeps(v) || table_.affinities[column] != dbf::Affinity::None) {
       sqlite().sqlite3_bind_double(s, at, v.real);
+    } else {
+      sqlite().sqlite3_bind_text64(s, at, v.text.data(), v.text.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
   } else if (v.kind == dbf::Kind::Boolean) {
     sqlite().sqlite3_bind_int(s, at, v.truth ? 1 : 0);

@@ -29,6 +29,37 @@ std::string type_name(SqlType t) {
   }
 }
 
+bool takes(std::string_view typname, SqlType ours) {
+  switch (ours.base) {
+    case Base::Text:
+    case Base::Varchar:
+      return typname == "text" || typname == "varchar";
+    case Base::Bytes:
+      return typname == "bytea";
+    case Base::Numeric:
+      return typname == "numeric";
+    case Base::Integer:
+      return typname == "int4";
+    case Base::Bigint:
+      return typname == "int8";
+    case Base::Double:
+      return typname == "float8";
+    case Base::Date:
+      return typname == "date";
+    case Base::Timestamp:
+      return typname == "timestamp";
+    case Base::Boolean:
+      return typname == "bool";
+  }
+  return false;
+}
+
+std::span<const std::string_view> postgres_system_columns() {
+  static constexpr std::string_view kNames[] = {"xmin", "xmax",     "cmin", "cmax",
+                                                "ctid", "tableoid", "oid"};
+  return kNames;
+}
+
 std::string_view affinity_name(dbf::Affinity a) {
   switch (a) {
     case dbf::Affinity::Numeric:
@@ -39,6 +70,8 @@ std::string_view affinity_name(dbf::Affinity a) {
       return "REAL";
     case dbf::Affinity::Blob:
       return "BLOB";
+    case dbf::Affinity::None:
+      return "";
     default:
       return "TEXT";
   }
@@ -61,8 +94,10 @@ std::string create_table(const TableDef& t, Dialect d) {
     out.append(i == 0 ? "\n  " : ",\n  ").append(t.columns[i]).append(" ");
     if (d == Dialect::Postgres) {
       out.append(type_name(t.types[i]));
-    } else {
+    } else if (t.affinities[i] != dbf::Affinity::None) {
       out.append(affinity_name(t.affinities[i]));
+    } else {
+      out.pop_back();  // no type: SQLite keeps each value as it is bound
     }
     if (i == t.key) out.append(" PRIMARY KEY");
   }

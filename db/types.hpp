@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ using SqlType = dbf::SqlType;  // dbf/column_plan.hpp
 std::string type_name(SqlType t);
 // The affinity's name in SQLite: TEXT, NUMERIC, INTEGER, REAL, BLOB.
 std::string_view affinity_name(dbf::Affinity a);
+
+// Whether a column of the catalog's type `typname` (pg_type) takes our
+// type as binary COPY sends it: text or varchar for text, numeric of any
+// precision for numeric, else the same type (integer is not bigint).
+bool takes(std::string_view typname, SqlType ours);
+
+// PostgreSQL's limit on names (table and column), in bytes.
+inline constexpr std::size_t kPostgresNameBytes = 63;
+// PostgreSQL's system columns, which no table's own column may be named.
+std::span<const std::string_view> postgres_system_columns();
 
 struct TableDef {
   std::string name;                  // an identifier (names.hpp)

@@ -31,11 +31,12 @@ void plan_number(const Field& f, NumericMode mode, PlannedColumn& c) {
       return;
     case NumericMode::Exact:
       c.sql = {SqlBase::Numeric};
-      // INTEGER holds 18 digits, REAL 15 significant ones: wider numbers
-      // keep their text.
+      // INTEGER holds 18 digits, REAL 15 significant ones. SQLite's NUMERIC
+      // would turn a wider number's text into a REAL that rounds it: such
+      // columns take no type, and a number past both keeps its text.
       c.affinity = whole && f.width <= 18    ? Affinity::Integer
                    : !whole && f.width <= 15 ? Affinity::Real
-                                             : Affinity::Numeric;
+                                             : Affinity::None;
       return;
   }
 }
@@ -57,7 +58,16 @@ void plan_field(const Field& f, const PlanOptions& o, PlannedColumn& c) {
       }
       return;
     case FieldType::Number:
-      return plan_number(f, o.numeric, c);
+    case FieldType::Date:
+    case FieldType::Logical:
+    case FieldType::DateTime:
+      if (o.keep_invalid) {
+        c.sql = {SqlBase::Text}, c.affinity = Affinity::Text, c.dtype = Dtype::Object;
+        c.keep_invalid = true;
+      } else if (t.type == FieldType::Number) {
+        plan_number(f, o.numeric, c);
+      }
+      return;
     case FieldType::Currency:
       c.sql = {SqlBase::Numeric, 19, 4};
       return;

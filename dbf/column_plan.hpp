@@ -47,12 +47,16 @@ struct PlannedColumn {
   SqlType sql;
   Affinity affinity = Affinity::Text;
   Dtype dtype = Dtype::Text;
+  bool keep_invalid = false;  // what is no value of its type: as text
 };
 
 struct PlanOptions {
   bool recno = false;    // the record number first
   bool deleted = false;  // then the deletion flag, as _deleted
   bool raw = false;      // text fields keep their bytes
+  // Fields whose bytes may be no value of their type (N, F, D, L, T) keep
+  // such bytes as text, in a text column.
+  bool keep_invalid = false;
   NumericMode numeric = NumericMode::Exact;
   // Names the target keeps for itself: a field of one is renamed too.
   std::span<const std::string_view> reserved{};

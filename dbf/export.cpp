@@ -6,15 +6,24 @@ namespace dbf {
 
 ExportResult export_records(Source& source, const Header& header, uint32_t whole_records,
                             const Selection& selection, const std::vector<Column>& columns,
-                            RecordWriter& writer, const std::function<void(uint32_t)>& progress) {
+                            RecordWriter& writer, const std::function<void(uint32_t)>& progress,
+                            bool strict) {
   ExportResult result;
   result.read_ok = for_each_record(source, header, whole_records, selection,
                                    [&](uint32_t recno, std::span<const uint8_t> record) {
                                      writer.record(columns, recno, record);
+                                     if (strict && writer.changed() > 0) {
+                                       result.refused = recno;
+                                       return false;
+                                     }
                                      ++result.records;
                                      if (progress && (recno & 0xFFFF) == 0) progress(recno);
                                      return true;
                                    });
+  if (result.refused != 0) {
+    result.write_ok = false;
+    return result;
+  }
   result.write_ok = writer.finish();
   return result;
 }

@@ -20,14 +20,17 @@ struct ExportResult {
   bool read_ok = true;
   bool write_ok = true;
   uint64_t records = 0;  // written
+  uint32_t refused = 0;  // strict: the record of the first value not written as it is
 };
 
 // Writes the selected records through `writer` and finishes it. `progress`,
-// when set, hears the number of the record reached now and then.
+// when set, hears the number of the record reached now and then. `strict`
+// stops at the first value not written as the table holds it, unfinished.
 ExportResult export_records(Source& source, const Header& header, uint32_t whole_records,
                             const Selection& selection, const std::vector<Column>& columns,
                             RecordWriter& writer,
-                            const std::function<void(uint32_t)>& progress = {});
+                            const std::function<void(uint32_t)>& progress = {},
+                            bool strict = false);
 
 // One column per field of the header, in order; Visual FoxPro's null flags
 // are no column of their own (they make the others' values null).

@@ -55,7 +55,8 @@ enum class SqlBase : uint8_t {
   Boolean,
 };
 
-enum class Affinity : uint8_t { Text, Numeric, Integer, Real, Blob };
+// SQLite's; None: no declared type, each value kept as it is bound.
+enum class Affinity : uint8_t { Text, Numeric, Integer, Real, Blob, None };
 
 // A pandas column's dtype: Text is str objects, Object other Python objects.
 enum class Dtype : uint8_t { Text, Int64, Float64, Datetime, Boolean, Bytes, Object };

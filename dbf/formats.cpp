@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "dbf/field_types.hpp"
 #include "dbf/reader.hpp"
 
 namespace dbf {
@@ -121,6 +122,41 @@ void append_json_string(std::string_view s, std::string& out) {
   out += '"';
 }
 
+namespace {
+
+// The field's bytes that were no value of its type: missing, or their text.
+Value no_value(const Column& c, std::span<const uint8_t> record) {
+  Value none;
+  none.invalid = true;
+  if (!c.keep_invalid) return none;
+  const Field& f = *c.field;
+  const std::string_view b{reinterpret_cast<const char*>(record.data()) + f.offset, f.width};
+  const std::string_view t = trim_text(b);
+  Value v{Kind::Text,
+          t.substr(std::min(t.find_first_not_of(std::string_view(" \0", 2)), t.size()))};
+  v.invalid = true;
+  return v;
+}
+
+}  // namespace
+
+Value column_value(const Column& c, uint32_t recno, std::span<const uint8_t> record,
+                   std::string& scratch) {
+  if (c.field != nullptr) {
+    const Value v = decode(*c.field, record, scratch);
+    const bool ok = v.missing() ? !v.invalid : v.kind == type_info(*c.field).kind;
+    return ok ? v : no_value(c, record);
+  }
+  if (c.recno) {
+    scratch = std::to_string(recno);
+    Value v{Kind::Number, scratch};
+    v.units = recno, v.exact = true, v.real = recno;
+    return v;
+  }
+  if (c.deleted) return truth(is_deleted(record));
+  return c.compute(recno, record, scratch);
+}
+
 std::vector<std::string> make_unique_names(std::vector<std::string>& names,
                                            std::span<const std::string_view> reserved) {
   const auto folded = [](std::string s) {
@@ -194,19 +230,15 @@ RecordWriter::RecordWriter(Format format, Sink& sink, const TextDecoder& decoder
 // Whether a column is a text field that the record holds whole: the most
 // of most tables, written without the general decoding.
 bool RecordWriter::is_text(const Column& c, std::size_t record_size) {
-  return c.field != nullptr && (c.field->type == 'C' || c.field->type == 'V') &&
-         !c.field->flagged() && std::size_t{c.field->offset} + c.field->width <= record_size;
+  if (c.field == nullptr || c.field->flagged()) return false;
+  const FieldType t = field_type(*c.field);
+  return (t == FieldType::Text || t == FieldType::VarText) &&
+         std::size_t{c.field->offset} + c.field->width <= record_size;
 }
 
 Value RecordWriter::column_value(const Column& c, uint32_t recno, std::span<const uint8_t> bytes) {
   if (is_text(c, bytes.size())) return {Kind::Text, field_text(*c.field, bytes)};
-  if (c.field != nullptr) return decode(*c.field, bytes, scratch_);
-  if (c.recno) {
-    scratch_ = std::to_string(recno);
-    return {Kind::Number, scratch_};
-  }
-  if (c.deleted) return truth(is_deleted(bytes));
-  return c.compute(recno, bytes, scratch_);
+  return dbf::column_value(c, recno, bytes, scratch_);
 }
 
 void RecordWriter::record(const std::vector<Column>& columns, uint32_t recno,
@@ -274,7 +306,7 @@ void RecordWriter::begin_record() {
 void RecordWriter::value(const Value& v) {
   if (column_ > 0) buf_.push(',');
   if (format_ != Format::Csv) buf_.append(names_[column_]);
-  if (v.invalid) ++invalid_[column_];
+  if (v.invalid) ++invalid_[column_], changed_ += v.missing() ? 1 : 0;
   ++column_;
   switch (v.kind) {
     case Kind::Null:
@@ -364,7 +396,7 @@ void RecordWriter::text(std::string_view bytes) {
 
 void RecordWriter::escaped_text(std::string_view bytes, std::size_t column) {
   decoded_.clear();
-  if (decoder_.append(bytes, decoded_) > 0) ++undecoded_[column];
+  if (decoder_.append(bytes, decoded_) > 0) ++undecoded_[column], ++changed_;
   escaped_.clear();
   if (format_ == Format::Csv) {
     append_csv_field(decoded_, escaped_);

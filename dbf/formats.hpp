@@ -77,7 +77,14 @@ struct Column {
   bool recno = false;
   bool deleted = false;
   Compute compute;
+  bool keep_invalid = false;  // a field's bytes that are no value of its type: as text
 };
+
+// A column's value in a record. A field's bytes that are no value of its
+// type (text in a number, a logical or a date field) are missing and marked
+// invalid, or their text when the column keeps them.
+Value column_value(const Column& c, uint32_t recno, std::span<const uint8_t> record,
+                   std::string& scratch);
 
 class RecordWriter {
  public:
@@ -103,6 +110,9 @@ class RecordWriter {
   // Per column, how many of its texts held bytes the code page lacks
   // (written as U+FFFD).
   [[nodiscard]] const std::vector<uint64_t>& undecoded() const { return undecoded_; }
+  // How many values so far were written otherwise than the table holds
+  // them: missing for bytes that were not blank, U+FFFD for bytes.
+  [[nodiscard]] uint64_t changed() const { return changed_; }
 
  private:
   void text(std::string_view bytes);
@@ -126,6 +136,7 @@ class RecordWriter {
   std::vector<uint64_t> invalid_;
   std::vector<uint64_t> undecoded_;
   uint64_t records_ = 0;
+  uint64_t changed_ = 0;
   std::size_t flush_bytes_ = Block::preferred_bytes();  // text gathered before a write
   TextBuffer buf_;
   std::string decoded_;

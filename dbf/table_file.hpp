@@ -15,7 +15,7 @@ namespace dbf {
 
 struct TableFile {
   std::string path;
-  std::unique_ptr<StdioSource> source;
+  std::unique_ptr<Source> source;
   uint64_t file_size = 0;
   Header header;
   Mended mended;

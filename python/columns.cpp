@@ -16,6 +16,8 @@
 namespace udfdll {
 namespace {
 
+using namespace pybind11::literals;
+
 // A vector handed to numpy without a copy: the array owns it.
 template <class T>
 py::array_t<T> to_array(std::vector<T>& v) {
@@ -41,10 +43,16 @@ std::span<const uint8_t> field_bytes(const dbf::Field& f, std::span<const uint8_
   return record.subspan(f.offset, f.width);
 }
 
-// Python objects, one a value; None for a missing one.
+// Python objects, one a value; None for a missing one. add() keeps the
+// record; flush() makes the objects, with the GIL.
 class ObjectBuilder : public Builder {
  public:
   void reserve(std::size_t n) override { values_.reserve(n); }
+  void add(std::span<const uint8_t> record) override { pending_.push_back(record); }
+  void flush() override {
+    for (const auto record : pending_) make(record);
+    pending_.clear();
+  }
   py::object finish() override {
     py::array out = py::module_::import("numpy").attr("empty")(values_.size(), "object");
     auto** data = static_cast<PyObject**>(out.mutable_data());
@@ -57,6 +65,7 @@ class ObjectBuilder : public Builder {
   }
 
  protected:
+  virtual void make(std::span<const uint8_t> record) = 0;
   void push(PyObject* made) {
     if (made == nullptr) throw py::error_already_set();
     values_.push_back(py::reinterpret_steal<py::object>(made));
@@ -64,33 +73,90 @@ class ObjectBuilder : public Builder {
   void push_none() { values_.push_back(py::none()); }
 
  private:
+  std::vector<std::span<const uint8_t>> pending_;
   std::vector<py::object> values_;
 };
 
-class TextBuilder : public ObjectBuilder {
+// Strings of a field's text; the values that held bytes the code page
+// lacks counted at the chunk's end.
+class StringsBuilder : public ObjectBuilder {
  public:
-  TextBuilder(const dbf::Field& f, const Shared& s) : field_(f), maker_(s.text) {}
-  void add(std::span<const uint8_t> record) override {
-    const dbf::Value v = dbf::decode(field_, record, scratch_);
-    if (v.missing()) return push_none();
-    push(maker_.make(v.text));
-  }
+  StringsBuilder(const dbf::Field& f, const Shared& s) : field_(f), maker_(s.text) {}
   py::object finish() override {
     counts.lacking = maker_.take_lacking();
     return ObjectBuilder::finish();
   }
 
- private:
+ protected:
   const dbf::Field& field_;
   StringMaker maker_;
+};
+
+class TextBuilder : public StringsBuilder {
+ public:
+  using StringsBuilder::StringsBuilder;
+  void make(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    if (v.missing()) return push_none();
+    push(maker_.make(v.text));
+  }
+
+ private:
   std::string scratch_;
+};
+
+// A field's text as stored, blanks and NULs trimmed, whatever its type:
+// for those rescuing a table whose numbers or dates are not all values.
+class RawTextBuilder : public StringsBuilder {
+ public:
+  using StringsBuilder::StringsBuilder;
+  void make(std::span<const uint8_t> record) override {
+    const auto b = field_bytes(field_, record);
+    std::string_view t(reinterpret_cast<const char*>(b.data()), b.size());
+    const auto pad = [](char c) { return c == ' ' || c == '\0'; };
+    while (!t.empty() && pad(t.front())) t.remove_prefix(1);
+    while (!t.empty() && pad(t.back())) t.remove_suffix(1);
+    if (t.empty() || dbf::flagged_null(field_, record)) return push_none();
+    push(maker_.make(t));
+  }
+};
+
+// A whole number past int64's 18 safe digits (N 19 and wider) as a Python
+// int, exact: never through a double.
+class BigWholeBuilder : public ObjectBuilder {
+ public:
+  explicit BigWholeBuilder(const dbf::Field& f) : field_(f) {}
+  void make(std::span<const uint8_t> record) override {
+    const dbf::Value v = dbf::decode(field_, record, scratch_);
+    if (v.missing()) return push_none();
+    if (v.kind == dbf::Kind::Number && whole_digits(v.text)) {
+      return push(PyLong_FromString(digits_.c_str(), nullptr, 10));
+    }
+    ++counts.invalid;
+    push_none();
+  }
+
+ private:
+  // "-123", "123.000": the digits of a whole number, into digits_.
+  bool whole_digits(std::string_view t) {
+    digits_.assign(t.substr(0, t.find('.')));
+    const std::string_view after =
+        t.find('.') == std::string_view::npos ? std::string_view() : t.substr(t.find('.') + 1);
+    if (after.find_first_not_of('0') != std::string_view::npos) return false;
+    const std::size_t sign = !digits_.empty() && (digits_[0] == '-' || digits_[0] == '+') ? 1 : 0;
+    return digits_.size() > sign &&
+           digits_.find_first_not_of("0123456789", sign) == std::string::npos;
+  }
+  const dbf::Field& field_;
+  std::string scratch_;
+  std::string digits_;
 };
 
 // The field's bytes as stored.
 class BytesBuilder : public ObjectBuilder {
  public:
   explicit BytesBuilder(const dbf::Field& f) : field_(f) {}
-  void add(std::span<const uint8_t> record) override {
+  void make(std::span<const uint8_t> record) override {
     const auto b = field_bytes(field_, record);
     if (b.empty() || dbf::flagged_null(field_, record)) return push_none();
     push(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(b.data()),
@@ -104,7 +170,7 @@ class BytesBuilder : public ObjectBuilder {
 class MemoBuilder : public ObjectBuilder {
  public:
   MemoBuilder(const dbf::Field& f, const Shared& s) : field_(f), file_(s.memos), maker_(s.text) {}
-  void add(std::span<const uint8_t> record) override {
+  void make(std::span<const uint8_t> record) override {
     const auto b = field_bytes(field_, record);
     if (b.empty() || dbf::flagged_null(field_, record)) return push_none();
     uint32_t block = 0;
@@ -136,7 +202,7 @@ class DbvBuilder : public ObjectBuilder {
  public:
   DbvBuilder(const dbf::Field& f, const Shared& s)
       : field_(f), source_(s.dbv), size_(s.dbv_size), maker_(s.text) {}
-  void add(std::span<const uint8_t> record) override {
+  void make(std::span<const uint8_t> record) override {
     const auto b = field_bytes(field_, record);
     const std::string_view stored(reinterpret_cast<const char*>(b.data()), b.size());
     if (b.empty() || dbf::flagged_null(field_, record) || dbf::dbv::is_blank(stored)) {
@@ -230,8 +296,7 @@ bool plain_number(std::span<const uint8_t> b, int64_t& units, uint8_t& scale) {
 // N and F: float64, or nullable Int64 for whole numbers of up to 18 digits.
 class NumberBuilder : public Builder {
  public:
-  explicit NumberBuilder(const dbf::Field& f)
-      : field_(f), whole_(f.decimals == 0 && f.width <= 18), plain_(!f.flagged()) {}
+  NumberBuilder(const dbf::Field& f, bool whole) : field_(f), whole_(whole), plain_(!f.flagged()) {}
   void reserve(std::size_t n) override {
     (whole_ ? ints_.reserve(n) : reals_.reserve(n));
     missing_.reserve(whole_ ? n : 0);
@@ -389,7 +454,7 @@ class DecimalBuilder : public ObjectBuilder {
  public:
   explicit DecimalBuilder(const dbf::Field& f)
       : field_(f), decimal_(py::module_::import("decimal").attr("Decimal")) {}
-  void add(std::span<const uint8_t> record) override {
+  void make(std::span<const uint8_t> record) override {
     const dbf::Value v = dbf::decode(field_, record, scratch_);
     if (v.kind != dbf::Kind::Number) return push_none();
     push(decimal_(py::str(v.text.data(), v.text.size())).release().ptr());
@@ -401,53 +466,58 @@ class DecimalBuilder : public ObjectBuilder {
   std::string scratch_;
 };
 
+// Codes into one CategoricalDtype for every chunk, matched on the text's
+// UTF-8 without Python; text that is none of its categories is missing,
+// and counted.
 class CategoryBuilder : public Builder {
  public:
-  CategoryBuilder(const dbf::Field& f, const Shared& s) : field_(f), maker_(s.text) {}
+  CategoryBuilder(const dbf::Field& f, const Shared& s, py::object dtype)
+      : field_(f), text_(s.text), dtype_(std::move(dtype)) {
+    const py::list names = dtype_.attr("categories").attr("tolist")();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const py::handle name = names[i];
+      const std::string key = py::isinstance<py::bytes>(name) ? name.cast<std::string>()
+                              : py::isinstance<py::str>(name) ? name.cast<std::string>()
+                                                              : std::string(py::str(name));
+      index_.try_emplace(key, static_cast<int32_t>(i));
+    }
+  }
   void reserve(std::size_t n) override { codes_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
-    const dbf::Value v = dbf::decode(field_, record, scratch_);
-    if (v.missing()) return codes_.push_back(-1);
-    auto [at, added] = index_.try_emplace(std::string(v.text), static_cast<int32_t>(order_.size()));
-    if (added) order_.push_back(&at->first);
-    codes_.push_back(at->second);
+    if (!text_utf8(field_, record, text_, scratch_, key_)) return codes_.push_back(-1);
+    const auto at = index_.find(key_);
+    if (at == index_.end()) ++counts.unlisted;
+    codes_.push_back(at == index_.end() ? -1 : at->second);
   }
   py::object finish() override {
-    py::list names(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      PyObject* s = maker_.make(*order_[i]);
-      if (s == nullptr) throw py::error_already_set();
-      PyList_SET_ITEM(names.ptr(), static_cast<Py_ssize_t>(i), s);
-    }
-    counts.lacking = maker_.take_lacking();
-    index_.clear();
-    order_.clear();
     auto categorical = py::module_::import("pandas").attr("Categorical");
-    return categorical.attr("from_codes")(to_array(codes_), names);
+    return categorical.attr("from_codes")(to_array(codes_), "dtype"_a = dtype_);
   }
 
  private:
   const dbf::Field& field_;
-  StringMaker maker_;
+  const dbf::TextDecoder* text_;
+  py::object dtype_;
   std::unordered_map<std::string, int32_t> index_;
-  std::vector<const std::string*> order_;
   std::vector<int32_t> codes_;
   std::string scratch_;
+  std::string key_;
 };
 
-std::unique_ptr<Builder> by_type(const dbf::Field& f, Shared& s) {
+std::unique_ptr<Builder> by_type(const dbf::Field& f, Shared& s, dbf::Dtype dtype) {
   if (dbf::memo::is_memo_field(f)) return std::make_unique<MemoBuilder>(f, s);
   switch (dbf::field_type(f)) {
     case dbf::FieldType::Text:
     case dbf::FieldType::VarText:
       return std::make_unique<TextBuilder>(f, s);
     case dbf::FieldType::Number:
-      return std::make_unique<NumberBuilder>(f);
+      if (dtype == dbf::Dtype::Object) return std::make_unique<BigWholeBuilder>(f);
+      return std::make_unique<NumberBuilder>(f, dtype == dbf::Dtype::Int64);
     case dbf::FieldType::Logical:
       return std::make_unique<LogicalBuilder>(f);
     case dbf::FieldType::Date:
     case dbf::FieldType::DateTime:
-      return make_date_builder(f, DateSource::Field);
+      return make_date_builder(f, DateSource::Field, s.dates_as_objects);
     case dbf::FieldType::Integer:
       return std::make_unique<IntegerBuilder>(f);
     case dbf::FieldType::Currency:
@@ -462,18 +532,34 @@ std::unique_ptr<Builder> by_type(const dbf::Field& f, Shared& s) {
 
 }  // namespace
 
-std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared) {
+bool text_utf8(const dbf::Field& f, std::span<const uint8_t> record, const dbf::TextDecoder* text,
+               std::string& scratch, std::string& out) {
+  const dbf::Value v = dbf::decode(f, record, scratch);
+  if (v.missing()) return false;
+  out.clear();
+  if (text == nullptr || text->is_raw()) {
+    out.assign(v.text);
+  } else {
+    text->append(v.text, out);
+  }
+  return true;
+}
+
+std::unique_ptr<Builder> make_builder(const dbf::Field& f, As as, Shared& shared, dbf::Dtype dtype,
+                                      const py::object& categories) {
   switch (as) {
     case As::PackedDate:
-      return make_date_builder(f, DateSource::Packed);
+      return make_date_builder(f, DateSource::Packed, shared.dates_as_objects);
     case As::DbvMemo:
       return std::make_unique<DbvBuilder>(f, shared);
     case As::Category:
-      return std::make_unique<CategoryBuilder>(f, shared);
+      return std::make_unique<CategoryBuilder>(f, shared, categories);
+    case As::RawText:
+      return std::make_unique<RawTextBuilder>(f, shared);
     case As::ByType:
       break;
   }
-  return by_type(f, shared);
+  return by_type(f, shared, dtype);
 }
 
 }  // namespace udfdll

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "dbf/field_types.hpp"
 #include "dbf/packed_date.hpp"
 #include "dbf/values.hpp"
 
@@ -59,11 +60,13 @@ struct Stamp {
 
 class DateBuilder : public Builder {
  public:
-  DateBuilder(const dbf::Field& f, DateSource from)
+  DateBuilder(const dbf::Field& f, DateSource from, bool objects)
       : field_(f),
         from_(from),
-        with_time_(f.type == 'T' || f.type == '@'),
-        plain_d_(from == DateSource::Field && f.type == 'D' && f.width == 8 && !f.flagged()),
+        objects_(objects),
+        with_time_(from == DateSource::Field && dbf::field_type(f) == dbf::FieldType::DateTime),
+        plain_d_(from == DateSource::Field && dbf::field_type(f) == dbf::FieldType::Date &&
+                 f.width == 8 && !f.flagged()),
         packed_(from == DateSource::Packed && f.width == 3) {}
   void reserve(std::size_t n) override { stamps_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
@@ -71,8 +74,7 @@ class DateBuilder : public Builder {
     const bool fits = std::size_t{field_.offset} + field_.width <= record.size();
     const uint8_t* b = fits ? record.data() + field_.offset : nullptr;
     if (fits && ((plain_d_ && digits_date(b, d)) || (packed_ && packed_day(b, d)))) {
-      check_range(d);
-      return stamps_.push_back({d, 0, true});
+      return stamps_.push_back({d, 0, check_range(d)});
     }
     const dbf::Value v = from_ == DateSource::Packed
                              ? dbf::decode_packed_date(field_, record, scratch_)
@@ -80,19 +82,22 @@ class DateBuilder : public Builder {
     const bool dated = (v.kind == dbf::Kind::Date || v.kind == dbf::Kind::DateTime) &&
                        v.date.year >= 1 && v.date.year <= 9999;
     if (!dated && (!v.missing() || v.invalid)) ++counts.invalid;
-    if (dated) check_range(v.date);
-    stamps_.push_back({v.date, v.ms, dated});
+    stamps_.push_back({v.date, v.ms, dated && check_range(v.date)});
   }
   py::object finish() override {
-    py::object out = counts.out_of_range > 0 ? objects() : stamps();
+    py::object out = objects_ ? objects() : stamps();
     stamps_.clear();
     return out;
   }
 
  private:
-  void check_range(const dbf::Date& d) {
+  // Whether datetime64[ns] holds the date; when it cannot (and objects
+  // were not asked for), the date is counted.
+  bool check_range(const dbf::Date& d) {
     const int64_t day = days_from_civil(d.year, d.month, d.day);
-    if (day < kFirstDay || day > kLastDay) ++counts.out_of_range;
+    const bool held = day >= kFirstDay && day <= kLastDay;
+    if (!held && !objects_) ++counts.out_of_range;
+    return held || objects_;
   }
   py::object stamps() const {
     py::array_t<int64_t> ns(static_cast<py::ssize_t>(stamps_.size()));
@@ -123,6 +128,7 @@ class DateBuilder : public Builder {
 
   const dbf::Field& field_;
   DateSource from_;
+  bool objects_;
   bool with_time_;
   bool plain_d_;
   bool packed_;
@@ -132,8 +138,8 @@ class DateBuilder : public Builder {
 
 }  // namespace
 
-std::unique_ptr<Builder> make_date_builder(const dbf::Field& f, DateSource from) {
-  return std::make_unique<DateBuilder>(f, from);
+std::unique_ptr<Builder> make_date_builder(const dbf::Field& f, DateSource from, bool objects) {
+  return std::make_unique<DateBuilder>(f, from, objects);
 }
 
 }  // namespace udfdll

@@ -1,5 +1,6 @@
-// Date and date-time columns: datetime64[ns] while every date fits it, else
-// datetime.date (or datetime.datetime) objects, never a silent NaT.
+// Date and date-time columns: datetime64[ns] in every chunk, a date it
+// cannot hold NaT and counted; or, asked for, datetime.date (datetime.datetime
+// for T and @) objects in every chunk.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,6 @@ namespace udfdll {
 
 enum class DateSource : uint8_t { Field, Packed };  // D, T, @ by type; a packed C(3)
 
-std::unique_ptr<Builder> make_date_builder(const dbf::Field& f, DateSource from);
+std::unique_ptr<Builder> make_date_builder(const dbf::Field& f, DateSource from, bool objects);
 
 }  // namespace udfdll

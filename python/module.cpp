@@ -1,13 +1,13 @@
-// udfdll: DBF tables straight into pandas, through the DBF library.
+// udfdll._udfdll: the extension under the udfdll package, which checks the
+// arguments (udfdll/_options.py) and hands them here by name.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <algorithm>
-#include <limits>
-
 #include "dbf/describe.hpp"
-#include "python/docs.hpp"
+#include "dbf/source_table.hpp"
 #include "python/reader.hpp"
+#include "python/sources.hpp"
+#include "python/warnings.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -15,72 +15,39 @@ using namespace pybind11::literals;
 namespace udfdll {
 namespace {
 
-std::optional<int64_t> optional_int(const py::object& o) {
-  if (o.is_none()) return std::nullopt;
-  return o.cast<int64_t>();
+std::optional<Opened> memo_of(const py::object& given) {
+  if (given.is_none()) return std::nullopt;
+  return open_source(given.cast<py::tuple>());
 }
 
-std::vector<std::string> names_of(const py::object& o) {
-  if (o.is_none()) return {};
-  if (py::isinstance<py::str>(o)) return {o.cast<std::string>()};
-  return o.cast<std::vector<std::string>>();
+// The table of `source`, ("path" | "file" | "memory", what, display).
+std::unique_ptr<TableReader> open_table(const py::tuple& source, const py::object& memo,
+                                        const py::dict& options) {
+  return std::make_unique<TableReader>(open_source(source), memo_of(memo), options_of(options));
 }
 
-Options options_of(const py::object& columns, const py::object& dates, const py::object& memos,
-                   const std::string& deleted, const py::object& encoding, const py::object& start,
-                   const py::object& stop, bool recno, const py::object& categories,
-                   const std::string& currency) {
-  Options o;
-  if (!columns.is_none()) o.columns = names_of(columns);
-  o.dates = names_of(dates);
-  o.memos = names_of(memos);
-  o.deleted = deleted;
-  if (!encoding.is_none()) o.encoding = encoding.cast<std::string>();
-  o.start = optional_int(start);
-  o.stop = optional_int(stop);
-  o.recno = recno;
-  o.categories = categories;
-  o.currency = currency;
-  return o;
-}
-
-std::string fspath(const py::object& path) {
-  return py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
-}
-
-// The records of a table a chunk at a time; the table stays open between.
-class Chunks {
- public:
-  Chunks(const std::string& path, const Options& o, int64_t chunksize)
-      : reader_(path, o), at_(reader_.begin()) {
-    if (chunksize <= 0) throw py::value_error("chunksize must be positive");
-    size_ =
-        static_cast<uint32_t>(std::min<int64_t>(chunksize, std::numeric_limits<uint32_t>::max()));
+// A table's fields as its header declares them, (name, type, width,
+// decimals) each, and its whole records: what tells tables of one layout
+// apart without planning a read.
+py::tuple fields(const py::tuple& source) {
+  Opened o = open_source(source);
+  const dbf::TableFile t = open_or_raise(o);
+  py::list out;
+  for (const dbf::Field& f : t.header.fields) {
+    out.append(py::make_tuple(py::bytes(f.name), std::string(1, f.type), f.width, f.decimals));
   }
-  py::object next() {
-    // Chunks of records in the file: a chunk holds at most chunksize rows,
-    // fewer where deleted records are left out; empty ones are not given.
-    while (at_ < reader_.end()) {
-      const uint32_t last = at_ + std::min(size_, reader_.end() - at_);
-      py::object frame = reader_.read(at_, last);
-      at_ = last;
-      if (py::len(frame) > 0) return frame;
-    }
-    throw py::stop_iteration();
-  }
+  return py::make_tuple(py::tuple(out), t.whole_records);
+}
 
- private:
-  TableReader reader_;
-  uint32_t at_;
-  uint32_t size_ = 0;
-};
-
-py::object describe(const py::object& path, const py::object& encoding) {
-  dbf::TableFile t = open_or_raise(fspath(path));
+py::object describe(const py::tuple& source, const std::string& encoding) {
+  Opened o = open_source(source);
+  dbf::TableFile t = open_or_raise(o);
+  t.path = o.path;  // the .cpg and memo files are looked for beside it
   dbf::TableFacts facts;
-  const std::string named = encoding.is_none() ? "" : encoding.cast<std::string>();
-  if (!dbf::table_facts(t, named, facts))
-    throw py::value_error(t.path + ": cannot read the records");
+  const bool ok = dbf::table_facts(t, encoding, facts);
+  raise_source_error(o);
+  if (!ok) throw py::value_error(o.display + ": cannot read the records");
+  facts.path = o.display;
   auto names = dbf::TextDecoder::open(facts.code_page.name);
   if (!names) names = dbf::TextDecoder::raw();
   return py::module_::import("json").attr("loads")(dbf::describe_json(facts, *names));
@@ -103,41 +70,18 @@ py::object call(const py::str& name, const py::args& args) {
 }  // namespace
 }  // namespace udfdll
 
-PYBIND11_MODULE(udfdll, m) {
+PYBIND11_MODULE(_udfdll, m) {
   using namespace udfdll;
-  m.doc() = kModuleDoc;
-  m.def(
-      "read_table",
-      [](const py::object& path, const py::object& columns, const py::object& dates,
-         const py::object& memos, const std::string& deleted, const py::object& encoding,
-         const py::object& start, const py::object& stop, bool recno, const py::object& categories,
-         const std::string& currency) {
-        const Options o = options_of(columns, dates, memos, deleted, encoding, start, stop, recno,
-                                     categories, currency);
-        TableReader reader(fspath(path), o);
-        return reader.read(reader.begin(), reader.end());
-      },
-      "path"_a, "columns"_a = py::none(), "dates"_a = py::none(), "memos"_a = py::none(),
-      "deleted"_a = "skip", "encoding"_a = py::none(), "start"_a = py::none(),
-      "stop"_a = py::none(), "recno"_a = false, "categories"_a = py::none(), "currency"_a = "float",
-      kReadTableDoc);
-  py::class_<Chunks>(m, "_Chunks")
-      .def("__iter__", [](Chunks& c) -> Chunks& { return c; })
-      .def("__next__", &Chunks::next);
-  m.def(
-      "iter_tables",
-      [](const py::object& path, int64_t chunksize, const py::object& columns,
-         const py::object& dates, const py::object& memos, const std::string& deleted,
-         const py::object& encoding, const py::object& start, const py::object& stop, bool recno,
-         const py::object& categories, const std::string& currency) {
-        const Options o = options_of(columns, dates, memos, deleted, encoding, start, stop, recno,
-                                     categories, currency);
-        return std::make_unique<Chunks>(fspath(path), o, chunksize);
-      },
-      "path"_a, "chunksize"_a = 100'000, "columns"_a = py::none(), "dates"_a = py::none(),
-      "memos"_a = py::none(), "deleted"_a = "skip", "encoding"_a = py::none(),
-      "start"_a = py::none(), "stop"_a = py::none(), "recno"_a = false, "categories"_a = py::none(),
-      "currency"_a = "float", kIterTablesDoc);
-  m.def("describe", &describe, "path"_a, "encoding"_a = py::none(), kDescribeDoc);
-  m.def("call", &call, "name"_a, kCallDoc);
+  m.attr("__version__") = UDFDLL_VERSION;
+  add_warning_classes(m);
+  py::class_<TableReader>(m, "Table")
+      .def_property_readonly("begin", &TableReader::begin)
+      .def_property_readonly("end", &TableReader::end)
+      .def_property_readonly("read_to", &TableReader::read_to)
+      .def("read", &TableReader::read, "first"_a, "last"_a, "row0"_a, "limit"_a)
+      .def("close", &TableReader::close);
+  m.def("open", &open_table, "source"_a, "memo"_a, "options"_a);
+  m.def("describe", &describe, "source"_a, "encoding"_a);
+  m.def("fields", &fields, "source"_a);
+  m.def("call", &call, "name"_a);
 }

@@ -1,17 +1,24 @@
 #include "python/reader.hpp"
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "dbf/ascii_case.hpp"
+#include "dbf/column_plan.hpp"
 #include "dbf/dbv.hpp"
+#include "dbf/field_types.hpp"
 #include "dbf/formats.hpp"
+#include "dbf/source_table.hpp"
 #include "dbf/values.hpp"
+#include "python/warnings.hpp"
 
 namespace udfdll {
 
@@ -24,16 +31,42 @@ struct TableReader::Column {
   As as = As::ByType;
 };
 
+Options options_of(const py::dict& d) {
+  const auto names = [&](const char* key) {
+    const py::object v = d[key];
+    return v.is_none() ? std::vector<std::string>{} : v.cast<std::vector<std::string>>();
+  };
+  const auto bound = [&](const char* key) -> std::optional<int64_t> {
+    const py::object v = d[key];
+    if (v.is_none()) return std::nullopt;
+    return v.cast<int64_t>();
+  };
+  const auto word = [&](const char* key) { return d[key].cast<std::string>(); };
+  Options o;
+  if (!d["columns"].is_none()) o.columns = names("columns");
+  o.dates = names("dates");
+  o.memos = names("memos");
+  o.deleted = word("deleted");
+  o.encoding = word("encoding");
+  o.strict_text = word("encoding_errors") == "strict";
+  o.start = bound("start");
+  o.stop = bound("stop");
+  o.recno = d["recno"].cast<bool>();
+  o.categories = d["categories"];
+  o.decimal_currency = word("currency") == "decimal";
+  o.dates_as_objects = word("dates_out_of_range") == "object";
+  o.invalid_text = word("invalid") == "text";
+  o.raise_errors = word("errors") == "raise";
+  o.ignore_missing_memo = word("memo_missing") == "ignore";
+  return o;
+}
+
 namespace {
 
 [[noreturn]] void raise_errno(const std::string& path, int error) {
   errno = error;
   PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
   throw py::error_already_set();
-}
-
-void warn(const std::string& text) {
-  if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) < 0) throw py::error_already_set();
 }
 
 std::string plural(uint64_t n, const char* one, const char* many) {
@@ -43,21 +76,23 @@ std::string plural(uint64_t n, const char* one, const char* many) {
 void warn_if_mended(const dbf::TableFile& t) {
   const std::string head = t.path + ": ";
   if (t.mended.line_feed) {
-    warn(head +
-         "a line feed follows the header (a line-ending conversion?): reading the records "
-         "from the byte after it");
+    warn(Warn::MendedHeader,
+         head +
+             "a line feed follows the header (a line-ending conversion?): reading the records "
+             "from the byte after it");
   }
   if (t.mended.counted) {
-    warn(head + "the header counts no records, the file holds " + std::to_string(t.mended.whole) +
-         " whole: reading them");
+    warn(Warn::MendedHeader, head + "the header counts no records, the file holds " +
+                                 std::to_string(t.mended.whole) + " whole: reading them");
   }
   const dbf::Header& h = t.header;
   if (t.whole_records >= h.records) return;
   const uint64_t whole_end = h.records_start() + uint64_t{t.whole_records} * h.record_size;
-  warn(head + "the file ends inside record " + std::to_string(t.whole_records + 1) + " of " +
-       std::to_string(h.records) + ": reading the " +
-       plural(t.whole_records, "whole record", "whole records") + ", " +
-       plural(t.file_size - std::min(whole_end, t.file_size), "byte", "bytes") + " left over");
+  warn(Warn::MendedHeader,
+       head + "the file ends inside record " + std::to_string(t.whole_records + 1) + " of " +
+           std::to_string(h.records) + ": reading the " +
+           plural(t.whole_records, "whole record", "whole records") + ", " +
+           plural(t.file_size - std::min(whole_end, t.file_size), "byte", "bytes") + " left over");
 }
 
 dbf::Deleted deleted_option(const std::string& word) {
@@ -75,25 +110,10 @@ uint32_t bound(const std::optional<int64_t>& at, uint32_t count, uint32_t otherw
   return static_cast<uint32_t>(i);
 }
 
-// Object columns stacked by moving their references, not copying them:
-// a copy would touch every string twice, to count it and to let it go.
-py::array stack_objects(const py::list& rows) {
-  const auto n = rows.empty() ? 0 : py::len(rows[0]);
-  py::array out =
-      py::module_::import("numpy").attr("empty")(py::make_tuple(rows.size(), n), "object");
-  auto** to = static_cast<PyObject**>(out.mutable_data());
-  for (const auto& row : rows) {
-    auto a = py::reinterpret_borrow<py::array>(row);  // made by np.empty: contiguous
-    auto** from = static_cast<PyObject**>(a.mutable_data());
-    for (std::size_t i = 0; i < n; ++i) std::swap(from[i], to[i]);
-    to += n;
-  }
-  return out;
-}
-
-// The frame built from one 2-D block per dtype, each column copied once:
-// pandas' own DataFrame(dict) stacks runs of columns of one dtype, then
-// merges the runs, copying every column twice.
+// The frame built from a 2-D block per dtype of numbers, each column copied
+// once (pandas' own DataFrame(dict) stacks runs of columns of one dtype,
+// then merges the runs, copying every column twice), and a block a column
+// of objects: a view of its array, its values neither moved nor touched.
 py::object data_frame(const std::vector<py::object>& arrays, const py::list& names,
                       const py::object& index) {
   const auto pandas = py::module_::import("pandas");
@@ -106,6 +126,10 @@ py::object data_frame(const std::vector<py::object>& arrays, const py::list& nam
       continue;
     }
     const py::object dtype = arrays[i].attr("dtype");
+    if (dtype.attr("kind").cast<std::string>() == "O") {
+      blocks.append(make_block(arrays[i].attr("reshape")(1, -1), py::make_tuple(i), "ndim"_a = 2));
+      continue;
+    }
     auto group = std::find_if(by_dtype.begin(), by_dtype.end(),
                               [&](const auto& g) { return g.first.equal(dtype); });
     if (group == by_dtype.end()) group = by_dtype.insert(by_dtype.end(), {dtype, py::list()});
@@ -115,8 +139,7 @@ py::object data_frame(const std::vector<py::object>& arrays, const py::list& nam
   for (const auto& [dtype, columns] : by_dtype) {
     py::list rows;
     for (const auto& i : columns) rows.append(arrays[i.cast<std::size_t>()]);
-    const bool objects = dtype.attr("kind").cast<std::string>() == "O";
-    blocks.append(make_block(objects ? stack_objects(rows) : vstack(rows), columns, "ndim"_a = 2));
+    blocks.append(make_block(vstack(rows), columns, "ndim"_a = 2));
   }
   const py::list axes(py::make_tuple(pandas.attr("Index")(names, "dtype"_a = "object"), index));
   const auto manager = py::module_::import("pandas.core.internals").attr("BlockManager");
@@ -125,81 +148,157 @@ py::object data_frame(const std::vector<py::object>& arrays, const py::list& nam
 
 }  // namespace
 
-dbf::TableFile open_or_raise(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) raise_errno(path, errno);
-  if (S_ISDIR(st.st_mode)) raise_errno(path, EISDIR);
+dbf::TableFile open_or_raise(Opened& o) {
+  if (!o.source) raise_errno(o.path, errno != 0 ? errno : EIO);
   dbf::TableFile t;
-  errno = 0;
-  const std::string why = dbf::open_table(path, t);
-  if (!t.source) raise_errno(path, errno != 0 ? errno : EIO);
+  t.path = o.display;
+  const std::string why = dbf::open_table(std::move(o.source), o.size, t);
+  raise_source_error(o);
   if (t.fault != dbf::HeaderFault::None) {
-    throw py::value_error(path + ": not a table: " + std::string(dbf::fault_text(t.fault)) +
+    throw py::value_error(o.display + ": not a table: " + std::string(dbf::fault_text(t.fault)) +
                           " (at byte " + std::to_string(t.fault_at) + ")");
   }
-  if (!why.empty()) throw py::value_error(path + ": " + why);
+  if (!why.empty()) throw py::value_error(o.display + ": " + why);
   return t;
 }
 
-TableReader::TableReader(const std::string& path, const Options& options)
-    : table_(open_or_raise(path)) {
-  plan(options);
-  warn_if_mended(table_);
+TableReader::TableReader(Opened table, std::optional<Opened> memo, const Options& options)
+    : options_(options),
+      opened_(std::move(table)),
+      memo_given_(std::move(memo)),
+      table_(open_or_raise(opened_)) {
   const uint32_t whole = table_.whole_records;
   begin_ = bound(options.start, whole, 0);
   end_ = std::max(begin_, bound(options.stop, whole, whole));
+  read_to_ = begin_;
+  plan(options);
+  warn_if_mended(table_);
 }
 
 TableReader::~TableReader() = default;
 
-void TableReader::warn_counts(const Column& c, uint64_t rows) const {
+void TableReader::close() {
+  closed_ = true;
+  columns_.clear();
+  shared_ = {};
+  dbv_cache_.reset();
+  dbv_.reset();
+  memo_file_.reset();
+  memos_ = {};
+  memo_given_.reset();
+  table_.source.reset();
+}
+
+namespace {
+
+// Warns of what a chunk's values could not be, or with errors="raise"
+// raises it; text the code page lacks raises with encoding_errors="strict".
+void say(bool raise, Warn kind, const std::string& text) {
+  if (raise) throw py::value_error(text);
+  warn(kind, text);
+}
+
+}  // namespace
+
+void TableReader::report(const Column& c, uint64_t rows) const {
   const Counts& k = c.builder->counts;
   const std::string head = table_.path + ": field " + c.name + ": ";
+  const bool raise = options_.raise_errors;
   if (k.invalid > 0) {
-    const bool dated = c.as == As::PackedDate || c.field->type == 'D' || c.field->type == 'T';
-    warn(head + plural(k.invalid, "value", "values") + " of " + std::to_string(rows) +
-         (dated ? " no calendar date" : " not readable as its type") + ": missing");
+    const auto type = dbf::field_type(*c.field);
+    const bool dated =
+        c.as == As::PackedDate || type == dbf::FieldType::Date || type == dbf::FieldType::DateTime;
+    say(raise, Warn::Unrepresentable,
+        head + plural(k.invalid, "value", "values") + " of " + std::to_string(rows) +
+            (dated ? " no calendar date" : " not readable as its type") + ": missing");
   }
   if (k.out_of_range > 0) {
-    warn(head + plural(k.out_of_range, "date", "dates") +
-         " outside the years datetime64[ns] holds (1677-2262): the column holds datetime objects");
+    say(raise, Warn::Unrepresentable,
+        head + plural(k.out_of_range, "date", "dates") +
+            " outside the years datetime64[ns] holds (1677-2262): NaT "
+            "(dates_out_of_range=\"object\" keeps them as datetime objects)");
+  }
+  if (k.unlisted > 0) {
+    say(raise, Warn::Unrepresentable,
+        head + plural(k.unlisted, "value is", "values are") + " none of the categories: missing");
   }
   if (k.lacking > 0) {
-    warn(head + plural(k.lacking, "value holds", "values hold") +
-         " bytes the code page lacks (read as U+FFFD)");
+    const std::string why =
+        head + plural(k.lacking, "value holds", "values hold") + " bytes the code page lacks";
+    if (options_.strict_text) {
+      const std::string reason = why + " (encoding_errors=\"replace\" reads them as U+FFFD)";
+      PyObject* e = PyUnicodeDecodeError_Create(code_page_.c_str(), "", 0, 0, 0, reason.c_str());
+      if (e != nullptr) {
+        PyErr_SetObject(PyExc_UnicodeDecodeError, e);
+        Py_DECREF(e);
+      }
+      throw py::error_already_set();
+    }
+    warn(Warn::UndecodableText, why + " (read as U+FFFD)");
   }
 }
 
-py::object TableReader::read(uint32_t first, uint32_t last) {
+py::object TableReader::read(uint32_t first, uint32_t last, int64_t row0,
+                             std::optional<int64_t> limit) {
+  if (closed_) throw py::value_error("read from a closed table");
   const std::size_t n = last > first ? last - first : 0;
   for (Column& c : columns_) c.builder->reserve(n);
-  std::vector<int64_t> recnos;
-  recnos.reserve(n);
-  const dbf::Selection sel{deleted_, first + 1, last};
-  const bool ok =
-      n == 0 || dbf::for_each_record(*table_.source, table_.header, table_.whole_records, sel,
-                                     [&](uint32_t recno, auto record) {
-                                       for (Column& c : columns_) c.builder->add(record);
-                                       recnos.push_back(recno);
-                                       return true;
-                                     });
-  if (!ok) raise_errno(table_.path, EIO);
+  std::vector<int64_t> recnos;  // with recno=True
+  recnos.reserve(options_.recno ? n : 0);
+  int64_t rows = 0;
+  const std::size_t size = table_.header.record_size;
+  const auto wanted = [&](std::span<const uint8_t> record) {
+    const bool deleted = dbf::is_deleted(record);
+    return deleted_ == dbf::Deleted::All || (deleted_ == dbf::Deleted::Only) == deleted;
+  };
+  read_to_ = last;
+  dbf::RecordReader reader(*table_.source, table_.header, table_.whole_records, first + 1, last);
+  for (bool more = n > 0 && limit != 0; more;) {
+    {
+      // Decoded without the GIL: Python objects are made in flush().
+      const py::gil_scoped_release free;
+      const auto block = reader.next();
+      more = !block.empty();
+      uint32_t recno = reader.first_recno();
+      for (std::size_t at = 0; at < block.size(); at += size, ++recno) {
+        const auto record = block.subspan(at, size);
+        if (!wanted(record)) continue;
+        if (limit && rows >= *limit) {
+          read_to_ = recno - 1;
+          more = false;
+          break;
+        }
+        for (Column& c : columns_) c.builder->add(record);
+        if (options_.recno) recnos.push_back(recno);
+        ++rows;
+      }
+    }
+    for (Column& c : columns_) c.builder->flush();
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  if (reader.failed()) {
+    raise_source_error(opened_);
+    raise_errno(opened_.path.empty() ? opened_.display : opened_.path, EIO);
+  }
   std::vector<py::object> arrays;
   py::list names;
   for (Column& c : columns_) {
     arrays.push_back(c.builder->finish());
-    warn_counts(c, recnos.size());
-    c.builder->counts = {};
     names.append(py::str(c.name));
+  }
+  for (Column& c : columns_) {
+    report(c, static_cast<uint64_t>(rows));
+    c.builder->counts = {};
   }
   // The index is given even without recno: a table without fields still
   // has its rows.
   const auto pandas = py::module_::import("pandas");
   const py::object index =
-      recno_ ? pandas.attr("Index")(
-                   py::array_t<int64_t>(static_cast<py::ssize_t>(recnos.size()), recnos.data()),
-                   "name"_a = "recno")
-             : pandas.attr("RangeIndex")(recnos.size());
+      options_.recno
+          ? pandas.attr("Index")(
+                py::array_t<int64_t>(static_cast<py::ssize_t>(recnos.size()), recnos.data()),
+                "name"_a = "recno")
+          : pandas.attr("RangeIndex")(row0, row0 + rows);
   return data_frame(arrays, names, index);
 }
 
@@ -290,31 +389,97 @@ std::vector<const dbf::Field*> repeating(dbf::TableFile& t,
   return out;
 }
 
-std::vector<const dbf::Field*> category_fields(const py::object& option, const FieldNames& names) {
-  if (option.is_none()) return {};
-  if (py::isinstance<py::str>(option)) {
-    if (option.cast<std::string>() == "auto") return {};
-    throw py::value_error("categories must be \"auto\" or a list of field names");
+// Where the categories of each field named come from: a CategoricalDtype
+// the caller gave, or (None) the table's values.
+using Categories = std::vector<std::pair<const dbf::Field*, py::object>>;
+
+bool is_text(const dbf::Field& f) {
+  const auto type = dbf::field_type(f);
+  return type == dbf::FieldType::Text || type == dbf::FieldType::VarText;
+}
+
+Categories category_fields(const py::object& option, const FieldNames& names,
+                           const std::string& path) {
+  Categories out;
+  if (option.is_none() || py::isinstance<py::str>(option)) return out;  // None or "auto"
+  for (const auto& entry : option.cast<py::list>()) {
+    const auto pair = entry.cast<py::tuple>();
+    const dbf::Field* f = names.find(pair[0].cast<std::string>(), "categories");
+    if (!is_text(*f)) {
+      PyErr_SetString(PyExc_TypeError,
+                      (path + ": categories: " + f->name + " is of type " +
+                       std::string(1, f->type) + "; categories are for text (C, V) fields")
+                          .c_str());
+      throw py::error_already_set();
+    }
+    out.emplace_back(f, pair[1]);
   }
-  return names.find_all(option.cast<std::vector<std::string>>(), "categories");
+  return out;
+}
+
+// A memo file without a name (a file object): FoxPro's where the table is
+// FoxPro's.
+bool foxpro_memo(uint8_t version) {
+  return dbf::is_visual_foxpro(version) || version == 0xF5 || version == 0xFB;
+}
+
+// Fields whose invalid="text" keeps what is stored: those stored as text.
+bool stored_as_text(const dbf::Field& f) {
+  const auto type = dbf::field_type(f);
+  return type == dbf::FieldType::Number || type == dbf::FieldType::Date ||
+         type == dbf::FieldType::Logical;
 }
 
 }  // namespace
 
+// One pass over the records read for a field's values, sorted as pandas
+// sorts categories: every chunk then has the same CategoricalDtype.
+py::object TableReader::categories_of(const dbf::Field& f) {
+  std::set<std::string> seen;
+  std::string scratch;
+  std::string text;
+  const dbf::Selection sel{deleted_, begin_ + 1, end_};
+  bool ok = true;
+  {
+    const py::gil_scoped_release free;
+    ok = end_ <= begin_ ||
+         dbf::for_each_record(*table_.source, table_.header, table_.whole_records, sel,
+                              [&](uint32_t, auto record) {
+                                if (text_utf8(f, record, shared_.text, scratch, text))
+                                  seen.insert(text);
+                                return true;
+                              });
+  }
+  if (!ok) {
+    raise_source_error(opened_);
+    raise_errno(opened_.path.empty() ? opened_.display : opened_.path, EIO);
+  }
+  py::list names;
+  for (const std::string& t : seen) {
+    if (shared_.text == nullptr) {
+      names.append(py::bytes(t));
+    } else {
+      names.append(py::reinterpret_steal<py::str>(
+          PyUnicode_DecodeUTF8(t.data(), static_cast<Py_ssize_t>(t.size()), "replace")));
+    }
+  }
+  return py::module_::import("pandas").attr("CategoricalDtype")(names);
+}
+
 void TableReader::plan(const Options& o) {
   deleted_ = deleted_option(o.deleted);
-  recno_ = o.recno;
-  if (o.currency != "float" && o.currency != "decimal") {
-    throw py::value_error("currency must be \"float\" or \"decimal\", not \"" + o.currency + "\"");
-  }
-  shared_.decimal_currency = o.currency == "decimal";
+  shared_.decimal_currency = o.decimal_currency;
+  shared_.dates_as_objects = o.dates_as_objects;
   const bool raw = o.encoding == "raw";
   const dbf::CodePageChoice cp = dbf::choose_code_page(
-      raw ? "" : o.encoding, table_.path, table_.header, *table_.source, table_.whole_records);
+      raw ? "" : o.encoding, opened_.path, table_.header, *table_.source, table_.whole_records);
   names_ = dbf::TextDecoder::open(cp.name);
+  code_page_ = cp.name;
   if (!names_) {
+    const std::string from =
+        cp.from == dbf::CodePageFrom::Option ? "encoding=" : dbf::chosen_by(cp);
     throw py::value_error(
-        table_.path + ": the code page " + cp.name + " (from " + dbf::chosen_by(cp) +
+        table_.path + ": the code page " + cp.name + " (from " + from +
         ") is unknown to this system's converter" +
         " (name another with encoding=, or keep the bytes with encoding=\"raw\")");
   }
@@ -322,8 +487,7 @@ void TableReader::plan(const Options& o) {
   const FieldNames names(table_.header, *names_, table_.path);
   const auto dates = names.find_all(o.dates, "dates");
   const auto memos = names.find_all(o.memos, "memos");
-  auto categories = category_fields(o.categories, names);
-  const bool auto_categories = py::isinstance<py::str>(o.categories);
+  Categories categories = category_fields(o.categories, names, table_.path);
   check_special(dates, memos);
   std::vector<const dbf::Field*> shown;
   if (o.columns) {
@@ -335,27 +499,48 @@ void TableReader::plan(const Options& o) {
     for (const auto& entry : names.all()) shown.push_back(entry.second);
   }
   open_memo_files(shown, memos);
-  if (auto_categories) {
+  if (py::isinstance<py::str>(o.categories)) {  // "auto"
     std::vector<const dbf::Field*> text;
     for (const dbf::Field* f : shown) {
-      const bool plain = !contains(dates, f) && !contains(memos, f);
-      if (plain && (f->type == 'C' || f->type == 'V')) text.push_back(f);
+      if (is_text(*f) && !contains(dates, f) && !contains(memos, f)) text.push_back(f);
     }
-    categories = repeating(table_, text);
+    for (const dbf::Field* f : repeating(table_, text)) categories.emplace_back(f, py::none());
   }
-  for (const auto& [name, f] : names.all()) {
-    if (!contains(shown, f)) continue;
-    As as = As::ByType;
-    if (contains(dates, f)) as = As::PackedDate;
-    if (contains(memos, f)) as = As::DbvMemo;
-    if (contains(categories, f)) as = As::Category;
-    columns_.push_back({name, f, make_builder(*f, as, shared_), as});
+  // The columns as the DBF library plans them for every front: names
+  // (repeats renamed, in one warning), where values come from, dtypes.
+  dbf::PlanOptions plan_options;
+  plan_options.raw = raw;
+  const dbf::ColumnPlan planned = dbf::plan_columns(shown, dates, memos, *names_, plan_options);
+  for (const dbf::PlannedColumn& c : planned.columns) {
+    const dbf::Field* f = c.field;
+    As as = c.source == dbf::ColumnSource::PackedDate ? As::PackedDate
+            : c.source == dbf::ColumnSource::DbvMemo  ? As::DbvMemo
+                                                      : As::ByType;
+    py::object dtype = py::none();
+    if (as == As::ByType && o.invalid_text && stored_as_text(*f)) as = As::RawText;
+    for (const auto& [field, given] : categories) {
+      if (field != f) continue;
+      as = As::Category;
+      dtype = given.is_none() ? categories_of(*f) : given;
+    }
+    columns_.push_back({c.name, f, make_builder(*f, as, shared_, c.dtype, dtype), as});
   }
-  std::vector<std::string> unique;
-  for (const Column& c : columns_) unique.push_back(c.name);
-  for (const std::string& change : dbf::make_unique_names(unique))
-    warn(table_.path + ": " + change);
-  for (std::size_t i = 0; i < unique.size(); ++i) columns_[i].name = unique[i];
+  if (const std::string note = dbf::renamed_note(planned); !note.empty()) {
+    warn(Warn::RenamedColumn, table_.path + ": " + note);
+  }
+}
+
+// A memo file the table needs and lacks: FileNotFoundError naming it, or
+// with memo_missing="ignore" one warning (its memos are then missing).
+void TableReader::missing_memo(const std::string& what) {
+  const std::string text = table_.path + ": no " + what;
+  if (options_.ignore_missing_memo) {
+    warn(Warn::MissingMemo, text + ": its memos are missing");
+    return;
+  }
+  errno = ENOENT;
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_FileNotFoundError, py::str(what).ptr());
+  throw py::error_already_set();
 }
 
 void TableReader::open_memo_files(const std::vector<const dbf::Field*>& shown,
@@ -363,22 +548,45 @@ void TableReader::open_memo_files(const std::vector<const dbf::Field*>& shown,
   const bool memo = std::any_of(shown.begin(), shown.end(), [&](const dbf::Field* f) {
     return dbf::memo::is_memo_field(*f) && !contains(dbv_fields, f);
   });
-  if (memo) {
-    memos_ = dbf::memo::open_beside(table_.path, table_.header.version);
+  const auto given_name = [&](std::string_view fallback) {
+    const std::string& d = memo_given_->display;
+    return d.find('.') != std::string::npos ? d : std::string(fallback);
+  };
+  if (memo && memo_given_) {
+    if (!memo_given_->source) raise_errno(memo_given_->path, errno != 0 ? errno : EIO);
+    memo_file_ = std::make_unique<dbf::memo::MemoFile>(
+        *memo_given_->source, memo_given_->size,
+        dbf::memo::format_of(given_name(foxpro_memo(table_.header.version) ? ".fpt" : ".dbt"),
+                             table_.header.version));
+    shared_.memos = memo_file_.get();
+  } else if (memo) {
+    if (!opened_.path.empty()) memos_ = dbf::memo::open_beside(opened_.path, table_.header.version);
     shared_.memos = memos_.file.get();
+    if (!memos_.file) {
+      missing_memo(opened_.path.empty() ? "memo file (give it as memo=)"
+                                        : table_.path + "'s memo file (.dbt or .fpt)");
+    }
   }
   if (dbv_fields.empty()) return;
-  static constexpr std::string_view kDbv[] = {dbf::kDbvExtension};
-  const auto files = dbf::files_beside(table_.path, kDbv);
-  if (files.empty()) return;  // each memo named is then missing, and counted
-  const std::string path =
-      (std::filesystem::path(table_.path).parent_path() / files.front()).string();
-  dbv_ = std::make_unique<dbf::StdioSource>(path);
-  const int64_t size = dbv_->ok() ? dbv_->size() : -1;
-  if (size < 0) raise_errno(path, errno != 0 ? errno : EIO);
-  dbv_cache_ = std::make_unique<CachedSource>(*dbv_, static_cast<uint64_t>(size));
+  if (memo_given_ && !memo) {
+    dbv_ = std::move(memo_given_);
+  } else if (!opened_.path.empty()) {
+    static constexpr std::string_view kDbv[] = {dbf::kDbvExtension};
+    const auto files = dbf::files_beside(opened_.path, kDbv);
+    if (!files.empty()) {
+      const std::string path =
+          (std::filesystem::path(opened_.path).parent_path() / files.front()).string();
+      dbv_ = open_source(py::make_tuple("path", py::bytes(path), path));
+    }
+  }
+  if (!dbv_) {
+    return missing_memo(opened_.path.empty() ? "DBV file (give it as memo=)"
+                                             : table_.path + "'s DBV file (.dbv)");
+  }
+  if (!dbv_->source) raise_errno(dbv_->path, errno != 0 ? errno : EIO);
+  dbv_cache_ = std::make_unique<CachedSource>(*dbv_->source, dbv_->size);
   shared_.dbv = dbv_cache_.get();
-  shared_.dbv_size = static_cast<uint64_t>(size);
+  shared_.dbv_size = dbv_->size;
 }
 
 }  // namespace udfdll

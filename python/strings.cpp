@@ -42,20 +42,30 @@ PyObject* StringMaker::make(std::string_view bytes) {
   if (decoder_ == nullptr || decoder_->is_raw()) {
     return PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
   }
-  if (bytes.size() > kLongest) {
-    bool lacks = false;
-    PyObject* s = fresh(bytes, lacks);
-    if (lacks) ++lacking_;
-    return s;
-  }
+  if (off_ && --seen_ == 0) off_ = false;  // judged again from here
+  if (bytes.size() <= kLongest && !off_) return cached(bytes);
+  bool lacks = false;
+  PyObject* s = fresh(bytes, lacks);
+  if (lacks) ++lacking_;
+  return s;
+}
+
+PyObject* StringMaker::cached(std::string_view bytes) {
   Slot& slot = cache_[std::hash<std::string_view>{}(bytes) & (kSlots - 1)];
-  if (!slot.made || slot.bytes != bytes) {
+  const bool hit = slot.made && slot.bytes == bytes;
+  if (!hit) {
     bool lacks = false;
     PyObject* s = fresh(bytes, lacks);
     if (s == nullptr) return nullptr;
     slot.made = pybind11::reinterpret_steal<pybind11::object>(s);
     slot.bytes.assign(bytes);
     slot.lacks = lacks;
+  }
+  hits_ += hit ? 1 : 0;
+  if (++seen_ == kWindow) {
+    off_ = hits_ < kFewHits;
+    seen_ = off_ ? kOffFor : 0;
+    hits_ = 0;
   }
   if (slot.lacks) ++lacking_;
   return pybind11::object(slot.made).release().ptr();

@@ -40,6 +40,18 @@ class StringMaker {
   };
   static constexpr std::size_t kSlots = 4096;  // a power of two
   static constexpr std::size_t kLongest = 64;  // bytes of a value kept
+  // Values that rarely repeat (names, keys) gain nothing from the cache and
+  // pay for it: a hash, a compare, and letting go of a string made long
+  // ago, out of the processor's cache. It is judged on a window of values;
+  // one that finds too few met again turns it off for a stretch, after
+  // which it is judged again.
+  static constexpr uint32_t kWindow = 8192;
+  static constexpr uint32_t kFewHits = kWindow / 16;
+  static constexpr uint32_t kOffFor = 16 * kWindow;
+  PyObject* cached(std::string_view bytes);
+  uint32_t seen_ = 0;  // values in this window, or (while off) left to pass
+  uint32_t hits_ = 0;
+  bool off_ = false;
   std::vector<Slot> cache_ = std::vector<Slot>(kSlots);
   const dbf::TextDecoder* decoder_;
   bool by_byte_ = false;

@@ -184,6 +184,11 @@ python_module() {
   rows=$(cd "$tmp" && /usr/bin/python3 -c "import udfdll
 print(len(udfdll.read_table('$src/tests/fixtures/people.dbf')))") || fail "import udfdll failed"
   same "udfdll.read_table's rows" "$rows" 3
+  # The package's metadata: its version, and the stub and marker type checkers read.
+  same "udfdll's version, stub and py.typed" "$(cd "$tmp" && /usr/bin/python3 -c "import os, udfdll
+here = os.path.dirname(udfdll.__file__)
+print(udfdll.__version__, *sorted(f for f in os.listdir(here) if f in ('__init__.pyi', 'py.typed')))")" \
+    "$version __init__.pyi py.typed"
   # call finds the installed library by its SONAME.
   same "udfdll.call" "$(cd "$tmp" && /usr/bin/python3 -c "import udfdll
 print(udfdll.call('UDF_Char2Hex', 'AB'))")" 4142

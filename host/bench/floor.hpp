@@ -52,14 +52,20 @@ inline Run run(const std::vector<std::string>& argv) {
   return r;
 }
 
-// The floor of a run that reads `in` and writes `out_bytes` (to `scratch`).
-inline double floor_seconds(const std::string& in, uintmax_t out_bytes,
+// The floor of a run that reads the files `ins` and writes `out_bytes` (to
+// `scratch`).
+inline double floor_seconds(const std::vector<std::string>& ins, uintmax_t out_bytes,
                             const std::string& scratch) {
   const uintmax_t mib = (out_bytes + (1U << 20) - 1) >> 20;
-  const Run a = run({"/bin/dd", "if=" + in, "of=/dev/null", "bs=1M"});
+  double seconds = 0;
+  for (const auto& in : ins) {
+    const Run a = run({"/bin/dd", "if=" + in, "of=/dev/null", "bs=1M"});
+    if (a.seconds < 0) return -1;
+    seconds += a.seconds;
+  }
   const Run b =
       run({"/bin/dd", "if=/dev/zero", "of=" + scratch, "bs=1M", "count=" + std::to_string(mib)});
-  return a.seconds < 0 || b.seconds < 0 ? -1 : a.seconds + b.seconds;
+  return b.seconds < 0 ? -1 : seconds + b.seconds;
 }
 
 inline double median(std::vector<double> v) {
@@ -67,22 +73,24 @@ inline double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// `command` (which reads `in` and writes `out`) against its floor, paired
-// run by run; its median times and ratio as the benchmark's counters.
+// `command` (which reads the files `ins` and writes `outs`) against its
+// floor, paired run by run; its median times and ratio as the benchmark's
+// counters.
 inline void against_floor(benchmark::State& state, const std::vector<std::string>& command,
-                          const std::string& in, const std::string& out,
+                          const std::vector<std::string>& ins, const std::vector<std::string>& outs,
                           const std::string& scratch) {
   if (run(command).seconds < 0) {  // also puts the input in the page cache
     state.SkipWithError("the command failed");
     return;
   }
-  const uintmax_t out_bytes = std::filesystem::file_size(out);
+  uintmax_t out_bytes = 0;
+  for (const auto& out : outs) out_bytes += std::filesystem::file_size(out);
   std::vector<double> times;
   std::vector<double> floors;
   std::vector<double> ratios;
   for (auto _ : state) {
     const double t = run(command).seconds;
-    const double f = floor_seconds(in, out_bytes, scratch);
+    const double f = floor_seconds(ins, out_bytes, scratch);
     if (t < 0 || f < 0) {
       state.SkipWithError("the command or dd failed");
       return;

@@ -81,8 +81,8 @@ void BM_DatesAgainstFloor(benchmark::State& state) {
   const auto shape = static_cast<Shape>(state.range(0));
   const std::string in = table(shape);
   const std::string csv = (dir().path() / "dates.csv").string();
-  bench::against_floor(state, {UDF_BIN, "dates", in, "BORN", "DIED", "BURIED", "-o", csv}, in, csv,
-                       (dir().path() / "zero.out").string());
+  bench::against_floor(state, {UDF_BIN, "dates", in, "BORN", "DIED", "BURIED", "-o", csv}, {in},
+                       {csv}, (dir().path() / "zero.out").string());
   state.SetLabel(shape == kRealistic ? "realistic dates" : "3,000,000 distinct values");
 }
 BENCHMARK(BM_DatesAgainstFloor)

@@ -69,7 +69,7 @@ void against_floor(benchmark::State& state, std::vector<std::string> command) {
     if (a == "@OUT") a = out;
   }
   command.insert(command.begin(), UDF_BIN);
-  bench::against_floor(state, command, in, out, (dir().path() / "zero.out").string());
+  bench::against_floor(state, command, {in}, {out}, (dir().path() / "zero.out").string());
 }
 
 void BM_DatesAgainstFloor(benchmark::State& state) {

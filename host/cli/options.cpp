@@ -56,6 +56,23 @@ void add_fields_option(CLI::App& app, std::vector<std::string>& fields) {
       ->type_name("A,B");
 }
 
+bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
+                  std::vector<const dbf::Field*>& out, std::string& why) {
+  std::vector<FieldInfo> infos;
+  if (!resolve_fields(names, infos, why)) return false;
+  for (const FieldInfo& f : infos) out.push_back(&h.fields[f.pos - 1]);
+  return true;
+}
+
+bool fields_kept(const std::vector<std::string>& names, const dbf::Header& h,
+                 std::vector<const dbf::Field*>& out, std::string& why) {
+  if (!names.empty()) return fields_named(names, h, out, why);
+  for (const auto& f : h.fields) {
+    if (!f.is_null_flags()) out.push_back(&f);
+  }
+  return true;
+}
+
 CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,
                                std::string_view what) {
   return app.add_option("--record", record, std::string(what))->type_name("N");

@@ -30,6 +30,15 @@ void add_field_operand(CLI::App& app, CommonOptions& common, std::string& one,
 void add_output_option(CLI::App& app, CommonOptions& common);
 // --fields A,B: only these fields, in this order.
 void add_fields_option(CLI::App& app, std::vector<std::string>& fields);
+// Resolves names (--fields, --dates, ...) to the fields of the table in
+// the current work area, in the order given; false with `why` for a name
+// that is none of them.
+bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
+                  std::vector<const dbf::Field*>& out, std::string& why);
+// What --fields keeps: those named, or with none named every field but
+// Visual FoxPro's hidden null flags.
+bool fields_kept(const std::vector<std::string>& names, const dbf::Header& h,
+                 std::vector<const dbf::Field*>& out, std::string& why);
 
 // --record N, kept as typed so that any text gets a fitting message.
 CLI::Option* add_record_option(CLI::App& app, std::optional<std::string>& record,

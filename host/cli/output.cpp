@@ -111,6 +111,13 @@ bool Output::write(const void* bytes, std::size_t n) {
   return true;
 }
 
+bool Output::write_at(uint64_t offset, std::string_view bytes) {
+  if (!flush()) return false;
+  const int code = file_->write_at(offset, bytes.data(), bytes.size());
+  if (code != 0) why_ = "cannot write: " + errno_text(code);
+  return why_.empty();
+}
+
 int Output::written(bool ok) const {
   if (ok) return kExitOk;
   return why_.empty() ? kExitBadInput : bad_input(name(), why_);

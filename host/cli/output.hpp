@@ -10,6 +10,7 @@
 
 #include "dbf/block.hpp"
 #include "dbf/formats.hpp"
+#include "dbf/writer.hpp"
 #include "host/os/os.hpp"
 
 namespace udf::host {
@@ -40,6 +41,9 @@ class Output {
   [[nodiscard]] const std::string& temp_name() const { return file_->temp_name(); }
   bool write(const void* bytes, std::size_t n);
   bool write(std::string_view text) { return write(text.data(), text.size()); }
+  // Rewrites bytes already written, at `offset` from the start: for a
+  // file whose head is written last. Later writes are not allowed.
+  bool write_at(uint64_t offset, std::string_view bytes);
   // Writes what is buffered and puts the file in place: false on failure.
   bool commit();
   // The output as messages name it, and why writing failed.
@@ -65,6 +69,19 @@ class OutputSink : public dbf::Sink {
  public:
   explicit OutputSink(Output& out) : out_(out) {}
   bool write(std::string_view bytes) override { return out_.write(bytes); }
+
+ private:
+  Output& out_;
+};
+
+// The same for the table and memo writers, which rewrite the head last.
+class OutputFileSink : public dbf::FileSink {
+ public:
+  explicit OutputFileSink(Output& out) : out_(out) {}
+  bool write(std::string_view bytes) override { return out_.write(bytes); }
+  bool write_at(uint64_t offset, std::string_view bytes) override {
+    return out_.write_at(offset, bytes);
+  }
 
  private:
   Output& out_;

@@ -12,12 +12,15 @@ extern const Command kShellCommand;
 extern const Command kDemoCommand;
 extern const Command kExportDeceasedCommand;
 extern const Command kExportCommand;
+extern const Command kCopyCommand;
+extern const Command kImportCommand;
 
 namespace {
 
 constexpr const Command* kCommands[] = {
-    &kDemoCommand,   &kStructCommand, &kDumpCommand,  &kDatesCommand,          &kMemoCommand,
-    &kExportCommand, &kCallCommand,   &kShellCommand, &kExportDeceasedCommand,
+    &kDemoCommand, &kStructCommand, &kDumpCommand,           &kDatesCommand,
+    &kMemoCommand, &kExportCommand, &kCopyCommand,           &kImportCommand,
+    &kCallCommand, &kShellCommand,  &kExportDeceasedCommand,
 };
 
 }  // namespace

@@ -48,12 +48,19 @@ field for no value. JSON Lines: one object per line. JSON: one array. Deleted
 records are left out unless --deleted says otherwise; --flag adds a column
 _deleted (after recno) that is true for a deleted record. When the file ends
 inside a record, the whole records are written and one warning names the
-file. NUL bytes count as blanks; a date that is no calendar date is written as
-missing and a warning says how many of which field. Column names met twice
-(in any case) get _2, _3, ... and a warning; a one-column CSV writes an empty
-value as "". The output (-o) is written as for udf dates: whole or not at all,
-never over an input.
+file. NUL bytes count as blanks. A blank C or V field is empty text in every
+format; a blank number, date or logical is missing (an empty CSV field, null,
+NULL). Bytes that are no value of their field's type (text in an N field, "."
+in an L field, a date that is no calendar date) are missing in every format,
+and a warning says how many of which field; --invalid text keeps them as
+text, in a text column. --strict makes any value not written as the table
+holds it an error, and nothing is written. Column names met twice (in any
+case) get _2, _3, ... and one warning names them all; a one-column CSV writes
+an empty value as "". The output (-o) is written as for udf dates: whole or
+not at all, never over an input.
 
+-o postgresql://..., --db and -o FILE.db, .sqlite or .sqlite3 name their
+format: --format may be left out, and one that contradicts them is refused.
 --format pgsql writes a script that psql runs as it is: one transaction,
 CREATE TABLE (--drop drops a table of that name first, --no-create loads into
 one there), then COPY's text format. --format sqlite -o FILE.db writes a
@@ -61,13 +68,22 @@ SQLite database: a new file whole or not at all; into one there, the table
 is added in one transaction, and one of its name is replaced only with
 --drop. The table is named after the file (--table NAME); columns are in
 lower case (--keep-case keeps them), quoted where they are SQL keywords,
-with a note. Types: C and V varchar(n) (bytea with --raw), N and F numeric(w,d)
-or by width integer, bigint, numeric(w), D and --dates date, T and @
-timestamp, L boolean, I and + integer, B and O double precision, Y
-numeric(19,4), memos text, binary ones bytea; in SQLite TEXT, REAL, INTEGER
-(L as 0 or 1), ISO dates as TEXT, BLOB. A blank is NULL, and so is a value
-that is none of its column's type (with a warning); --recno is the primary
-key. -o postgresql://... or --db CONNINFO loads straight into a server
+with a note; PostgreSQL's system column names (xmin, ctid, ...) get _2 as
+repeats do, and a name longer than its 63 bytes is refused. Types: C and V
+varchar(n) (bytea with --raw), N and F numeric, exact and unbounded
+(--numeric declared: numeric(w,d), or by width integer, bigint, numeric(w),
+a value too wide for them NULL with a warning; --numeric double: double
+precision), D and --dates date, T and @ timestamp, L boolean, I and +
+integer, B and O double precision, Y numeric(19,4), memos text, binary ones
+bytea; in SQLite TEXT, REAL, INTEGER (L as 0 or 1), ISO dates as TEXT, BLOB,
+and N and F wider than INTEGER's 18 or REAL's 15 digits hold without a type,
+a number past both as its text. A value its column cannot hold is NULL, with
+a warning; --recno is the primary key. The script and the direct load send
+UTF-8 and say so (client_encoding): the server converts it into the
+database's encoding, or refuses a character that lacks and nothing is
+loaded. --no-create into a server's table checks its columns and types
+before any row: a text column takes text or varchar, a numeric one numeric,
+the others their own type. -o postgresql://... or --db CONNINFO loads straight into a server
 through libpq, in one transaction, and says how many records it loaded; a
 password there is refused (PGPASSWORD, ~/.pgpass or PGPASSFILE keep it out
 of the process list). The Windows build writes the script only.
@@ -93,11 +109,13 @@ struct Columns {
 };
 
 struct Args {
-  std::string format = "csv";
+  std::string format;               // --format; from the target, else csv, when not given
   std::vector<std::string> fields;  // empty: all
   std::vector<std::string> dates;
   std::vector<std::string> memos;
-  bool flag = false;  // a column of deletion flags
+  bool flag = false;                // a column of deletion flags
+  std::string invalid = "missing";  // bytes that are no value of their type: missing or text
+  bool strict = false;              // any value not written as the table holds it: an error
   SelectionArgs selection{"skip"};
   TextArgs text;
   SqlArgs sql;
@@ -118,15 +136,6 @@ bool parse_format(std::string_view word, dbf::Format& out) {
     out = dbf::Format::Json;
   else
     return false;
-  return true;
-}
-
-// Resolves names to the header's fields, in the order given.
-bool fields_named(const std::vector<std::string>& names, const dbf::Header& h,
-                  std::vector<const dbf::Field*>& out, std::string& why) {
-  std::vector<FieldInfo> infos;
-  if (!resolve_fields(names, infos, why)) return false;
-  for (const FieldInfo& f : infos) out.push_back(&h.fields[f.pos - 1]);
   return true;
 }
 
@@ -170,6 +179,7 @@ dbf::Column column_of(const dbf::PlannedColumn& p, const std::vector<const dbf::
                       Columns& plan) {
   dbf::Column c;
   c.name = p.name;
+  c.keep_invalid = p.keep_invalid;
   const dbf::Field* f = p.field;
   switch (p.source) {
     case dbf::ColumnSource::Recno:
@@ -235,13 +245,7 @@ int plan_columns(Job& job, Args& a) {
   std::vector<const dbf::Field*> dates;
   std::vector<const dbf::Field*> memos;
   std::string why;
-  if (a.fields.empty()) {
-    for (const auto& f : header.fields) {
-      if (!f.is_null_flags()) shown.push_back(&f);
-    }
-  } else if (!fields_named(a.fields, header, shown, why)) {
-    return bad_input(job.table, why);
-  }
+  if (!fields_kept(a.fields, header, shown, why)) return bad_input(job.table, why);
   if (!fields_named(a.dates, header, dates, why) || !fields_named(a.memos, header, memos, why)) {
     return bad_input(job.table, why);
   }
@@ -261,7 +265,8 @@ int plan_columns(Job& job, Args& a) {
   dbf::PlanOptions options{.recno = a.selection.recno,
                            .deleted = a.flag,
                            .raw = a.text.raw,
-                           .numeric = dbf::NumericMode::Declared};
+                           .keep_invalid = a.invalid == "text"};
+  if (sql) sql_plan_options(a.sql, options);
   a.cols.plan = dbf::plan_columns(shown, dates, memos, *a.decoder, options);
   if (const std::string note = dbf::renamed_note(a.cols.plan); !note.empty()) {
     error_line("udf: warning: " + job.table + ": " + note);
@@ -270,8 +275,7 @@ int plan_columns(Job& job, Args& a) {
     a.cols.columns.push_back(column_of(p, memos, a.cols));
     a.cols.names.push_back(p.name);
   }
-  if (sql) plan_sql_table(job, a.cols.plan, a.sql);
-  return kGoOn;
+  return sql ? plan_sql_table(job, a.cols.plan, a.sql) : kGoOn;
 }
 
 int check(Job& job, Args& a, const std::string& output) {
@@ -280,6 +284,7 @@ int check(Job& job, Args& a, const std::string& output) {
       s != kGoOn) {
     return s;
   }
+  if (const int s = choose_format(a.format, output, a.sql); s != kGoOn) return s;
   if (const int s = check_sql_target(job, a.format, output, a.sql); s != kGoOn) return s;
   const bool sql = a.sql.target != SqlTarget::None;
   if (!sql && !parse_format(a.format, a.as)) return bad_input(job.table, "unknown --format word");
@@ -308,15 +313,28 @@ void warn_counts(const Job& job, const std::vector<std::string>& names,
   }
 }
 
+// --strict: the record and column of the first value not written as the
+// table holds it.
+int refused(const Job& job, const std::vector<std::string>& names, const dbf::RecordWriter& w,
+            uint32_t recno) {
+  std::size_t i = 0;
+  while (i + 1 < names.size() && w.invalid()[i] + w.undecoded()[i] == 0) ++i;
+  return strict_refusal(job, names.empty() ? "" : names[i], recno);
+}
+
 int run(const Job& job, const Args& a) {
+  const bool keep = a.invalid == "text";
   if (a.sql.target != SqlTarget::None) {
-    const auto warn = [&job, &a](const db::RowWriter& w) {
+    const auto warn = [&job, &a, keep](const db::RowWriter& w) {
       warn_counts(job, a.sql.def.columns, w.invalid(),
-                  " were no values of its type: written as NULL");
+                  keep ? " were no values of its type: kept as text"
+                       : " were no values of its column's type: written as NULL");
       warn_counts(job, a.sql.def.columns, w.undecoded(),
                   " held bytes the code page lacks: written as U+FFFD");
+      warn_counts(job, a.sql.def.columns, w.nul(),
+                  " held NUL bytes, which PostgreSQL's text cannot: left out");
     };
-    const int status = run_sql(job, a.sql, {a.cols.columns, *a.decoder, a.records, warn});
+    const int status = run_sql(job, a.sql, {a.cols.columns, *a.decoder, a.records, a.strict, warn});
     a.cols.memo_files->report();
     return status;
   }
@@ -326,13 +344,16 @@ int run(const Job& job, const Args& a) {
   dbf::RecordWriter writer(a.as, sink, *a.decoder, a.cols.names);
   RuntimeSource source(t.handle);
   Progress progress("udf export", t.whole_records, 200000);
-  const dbf::ExportResult r =
-      dbf::export_records(source, t.header, t.whole_records, a.records, a.cols.columns, writer,
-                          [&progress](uint32_t recno) { progress.update(recno); });
+  const dbf::ExportResult r = dbf::export_records(
+      source, t.header, t.whole_records, a.records, a.cols.columns, writer,
+      [&progress](uint32_t recno) { progress.update(recno); }, a.strict);
   a.cols.memo_files->report();
   if (!r.read_ok) return read_failed(job.table);
+  if (r.refused != 0) return refused(job, a.cols.names, writer, r.refused);
   if (!r.write_ok) return bad_input(out.name(), out.why());
-  warn_counts(job, a.cols.names, writer.invalid(), " were not dates: written as missing");
+  warn_counts(job, a.cols.names, writer.invalid(),
+              keep ? " were no values of its type: kept as text"
+                   : " were no values of its type: written as missing");
   warn_counts(job, a.cols.names, writer.undecoded(),
               " held bytes the code page lacks: written as U+FFFD");
   return kExitOk;
@@ -342,7 +363,9 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
   add_table_operand(app, common);
   add_output_option(app, common);
-  app.add_option("--format", a->format, "csv (the default), jsonl, json, pgsql or sqlite")
+  app.add_option("--format", a->format,
+                 "csv (the default), jsonl, json, pgsql or sqlite; a database -o or --db "
+                 "names needs none")
       ->check(CLI::IsMember({"csv", "jsonl", "json", "pgsql", "sqlite"}));
   add_fields_option(app, a->fields);
   app.add_option("--dates", a->dates, "these fields as packed dates")
@@ -353,6 +376,14 @@ Runner setup(CLI::App& app, CommonOptions& common) {
       ->type_name("F,...");
   add_selection_options(app, a->selection);
   app.add_flag("--flag", a->flag, "then a column _deleted: true for a deleted record");
+  app.add_option("--invalid", a->invalid,
+                 "bytes that are no value of their field's type: missing (the default) or "
+                 "text, in a text column")
+      ->check(CLI::IsMember({"missing", "text"}))
+      ->type_name("WHICH");
+  app.add_flag("--strict", a->strict,
+               "a value that cannot be written as the table holds it is an error, and "
+               "nothing is written");
   add_text_options(app, a->text);
   add_sql_options(app, a->sql);
   add_drive_option(app, common);

@@ -1,6 +1,7 @@
 #include "host/commands/export_sql.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "db/copy_text.hpp"
@@ -32,9 +33,10 @@ bool names_server(const std::string& output) {
 // Options of the SQL targets given to another: a usage error, else kGoOn.
 int options_fit(const std::string& format, const SqlArgs& a) {
   const bool sql = format == "pgsql" || format == "sqlite";
-  if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty())) {
+  if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty() ||
+               !a.numeric.empty())) {
     return usage_error(
-        "--table, --drop, --no-create, --keep-case and --db are for --format pgsql "
+        "--table, --drop, --no-create, --keep-case, --numeric and --db are for --format pgsql "
         "and sqlite",
         "export");
   }
@@ -74,6 +76,25 @@ int sqlite_path(Job& job, const std::string& output, SqlArgs& a) {
 
 }  // namespace
 
+int choose_format(std::string& format, const std::string& output, const SqlArgs& a) {
+  const std::string ext = fs::path(output).extension().string();
+  std::string named;
+  if (names_server(output) || !a.conninfo.empty()) {
+    named = "pgsql";
+  } else if (ext == ".db" || ext == ".sqlite" || ext == ".sqlite3") {
+    named = "sqlite";
+  }
+  if (format.empty()) {
+    format = named.empty() ? "csv" : named;
+    return kGoOn;
+  }
+  if (named.empty() || named == format) return kGoOn;
+  const std::string target = a.conninfo.empty() ? "-o " + output : std::string("--db");
+  return usage_error(target + " names a " + (named == "pgsql" ? "PostgreSQL" : "SQLite") +
+                         " database, and --format " + format + " another format: give one",
+                     "export");
+}
+
 void add_sql_options(CLI::App& app, SqlArgs& a) {
   app.add_option("--table", a.table, "pgsql, sqlite: the table's name (default: the file's)")
       ->type_name("NAME");
@@ -81,6 +102,11 @@ void add_sql_options(CLI::App& app, SqlArgs& a) {
   app.add_flag("--no-create", a.no_create, "pgsql, sqlite: load into a table that exists");
   app.add_flag("--keep-case", a.keep_case,
                "pgsql, sqlite: column names as written, not lower case");
+  app.add_option("--numeric", a.numeric,
+                 "pgsql, sqlite: N and F as exact numeric (the default), declared "
+                 "numeric(w,d)/integer/bigint, or double")
+      ->check(CLI::IsMember({"exact", "declared", "double"}))
+      ->type_name("WHICH");
   app.add_option("--db", a.conninfo, "pgsql: load into this PostgreSQL server (libpq's CONNINFO)")
       ->type_name("CONNINFO");
 }
@@ -124,7 +150,23 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
 #endif
 }
 
-void plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
+int strict_refusal(const Job& job, const std::string& column, uint32_t recno) {
+  return bad_input(job.table, "record " + std::to_string(recno) +
+                                  (column.empty() ? "" : ", column " + column) +
+                                  ": a value not written as the table holds it (--strict); "
+                                  "nothing written");
+}
+
+void sql_plan_options(const SqlArgs& a, dbf::PlanOptions& options) {
+  options.numeric = a.numeric == "declared" ? dbf::NumericMode::Declared
+                    : a.numeric == "double" ? dbf::NumericMode::Double
+                                            : dbf::NumericMode::Exact;
+  if (a.target == SqlTarget::Script || a.target == SqlTarget::Server) {
+    options.reserved = db::postgres_system_columns();
+  }
+}
+
+int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   db::TableDef& t = a.def;
   const std::string table = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
   t.name = db::identifier(table, a.keep_case);
@@ -140,6 +182,19 @@ void plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   }
   t.drop = a.drop;
   t.create = !a.no_create;
+  if (a.target != SqlTarget::Script && a.target != SqlTarget::Server) return kGoOn;
+  // The server would shorten a longer name, and so load or drop another.
+  std::vector<std::string> all = {t.name};
+  all.insert(all.end(), t.columns.begin(), t.columns.end());
+  for (const std::string& id : all) {
+    if (const std::string n = db::unquoted(id); n.size() > db::kPostgresNameBytes) {
+      return bad_input(job.table, "the name " + id + " is " + std::to_string(n.size()) +
+                                      " bytes long, and PostgreSQL's hold " +
+                                      std::to_string(db::kPostgresNameBytes) +
+                                      " at most: --table or --fields gives a shorter one");
+    }
+  }
+  return kGoOn;
 }
 
 namespace {
@@ -148,9 +203,18 @@ namespace {
 db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
   RuntimeSource source(job.stream.handle);
   Progress progress("udf export", job.stream.whole_records, 200000);
-  return db::load_rows(source, job.stream.header, job.stream.whole_records, rows.records,
-                       rows.columns, writer,
-                       [&progress](uint32_t recno) { progress.update(recno); });
+  return db::load_rows(
+      source, job.stream.header, job.stream.whole_records, rows.records, rows.columns, writer,
+      [&progress](uint32_t recno) { progress.update(recno); }, rows.strict);
+}
+
+// --strict: the record and column of the first value not written as the
+// table holds it.
+int refused(const Job& job, const SqlArgs& a, const db::RowWriter& w, uint32_t recno) {
+  const std::vector<std::string>& names = a.def.columns;
+  std::size_t i = 0;
+  while (i + 1 < names.size() && w.invalid()[i] + w.undecoded()[i] + w.nul()[i] == 0) ++i;
+  return strict_refusal(job, names.empty() ? "" : names[i], recno);
 }
 
 int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
@@ -159,6 +223,7 @@ int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   db::CopyScriptWriter writer(sink, rows.decoder, a.def);
   const db::LoadResult r = load(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
+  if (r.refused != 0) return refused(job, a, writer, r.refused);
   if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
   rows.warn(writer);
   return kExitOk;
@@ -172,6 +237,7 @@ int load_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows, const std
   if (std::string why = writer.begin(); !why.empty()) return bad_input(a.path, why);
   const db::LoadResult r = load(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
+  if (r.refused != 0) return refused(job, a, writer, r.refused);
   if (!r.write_ok) return bad_input(a.path, writer.why());
   if (std::string why = writer.commit(); !why.empty()) return bad_input(a.path, why);
   rows.warn(writer);
@@ -195,6 +261,25 @@ int run_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 #endif
 
 #if defined(UDF_HAVE_LIBPQ)
+// The server's error with the record its "COPY t, line N" names: the Nth
+// of the records loaded.
+std::string with_record(const Job& job, const dbf::Selection& records, const std::string& why) {
+  const std::size_t at = why.find(", line ");
+  if (at == std::string::npos) return why;
+  const uint64_t line = std::strtoull(why.c_str() + at + 7, nullptr, 10);
+  uint64_t n = 0;
+  uint32_t found = 0;
+  RuntimeSource source(job.stream.handle);
+  dbf::for_each_record(source, job.stream.header, job.stream.whole_records, records,
+                       [&](uint32_t recno, std::span<const uint8_t>) {
+                         found = recno;
+                         return ++n < line;
+                       });
+  if (n != line || line == 0) return why;
+  const std::size_t end = why.back() == ')' ? why.size() - 1 : why.size();
+  return why.substr(0, end) + ", record " + std::to_string(found) + why.substr(end);
+}
+
 // Straight into the server, binary COPY, one transaction: a read that fails
 // or a value the column cannot hold rolls it all back.
 int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
@@ -214,9 +299,12 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
     const std::string error = server.error();
     server.abort(why.empty() ? "udf export stopped" : why);
     if (!r.read_ok) return read_failed(job.table);
+    if (r.refused != 0) return refused(job, a, writer, r.refused);
     return bad_input(name, why.empty() ? error : why + "; nothing loaded");
   }
-  if (std::string why = server.commit(); !why.empty()) return bad_input(server.name(), why);
+  if (std::string why = server.commit(); !why.empty()) {
+    return bad_input(server.name(), with_record(job, rows.records, why) + "; nothing loaded");
+  }
   rows.warn(writer);
   std::printf("%s\n", (std::to_string(r.records) + " record" + (r.records == 1 ? "" : "s") +
                        " loaded into " + a.def.name + " (" + server.name() + ")")

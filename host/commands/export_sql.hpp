@@ -27,6 +27,7 @@ struct SqlArgs {
   bool no_create = false;
   bool keep_case = false;
   std::string conninfo;  // --db, or -o when it is a postgresql:// URI
+  std::string numeric;   // --numeric: exact (when empty), declared or double
   // What the checks found, for the run.
   SqlTarget target = SqlTarget::None;
   std::string path;    // --format sqlite: the database file
@@ -36,21 +37,36 @@ struct SqlArgs {
 
 void add_sql_options(CLI::App& app, SqlArgs& a);
 
+// --format as given, or (when not) as the target names it: pgsql for -o
+// postgresql://... or --db, sqlite for -o FILE.db, .sqlite or .sqlite3, else
+// csv. kGoOn, or a usage error for a --format the target contradicts.
+int choose_format(std::string& format, const std::string& output, const SqlArgs& a);
+
 // Which target --format, -o and --db ask for (None for csv, jsonl, json),
 // and whether the options fit it: kGoOn, or the exit status after the
 // message. A SQL target that writes itself tells the driver so.
 int check_sql_target(Job& job, const std::string& format, const std::string& output, SqlArgs& a);
 
+// How the plan should make the SQL columns: N and F by --numeric, and a
+// PostgreSQL table's own column names taken.
+void sql_plan_options(const SqlArgs& a, dbf::PlanOptions& options);
+
 // The table's SQL names and types, from the plan; notes on names quoted go
-// to stderr.
-void plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a);
+// to stderr. kGoOn, or the exit status after the message (a name PostgreSQL
+// would shorten).
+int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a);
 
 struct SqlRows {
   const std::vector<dbf::Column>& columns;
   const dbf::TextDecoder& decoder;
   const dbf::Selection& records;
+  bool strict;  // stop at the first value not written as the table holds it
   std::function<void(const db::RowWriter&)> warn;  // after a load, for its counts
 };
+
+// --strict's error: the record and column of the first value not written
+// as the table holds it.
+int strict_refusal(const Job& job, const std::string& column, uint32_t recno);
 
 // The load: the exit status, after its message.
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows);

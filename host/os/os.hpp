@@ -68,6 +68,9 @@ class OutFile {
   // (temp_name()) for a program that opens it by name, not unnamed.
   int open_replacement(const std::string& target, bool named = false);
   int write(const void* bytes, std::size_t n);
+  // Writes at `offset` from the start, for a file that rewrites its head
+  // last; where later writes go after it is not said.
+  int write_at(uint64_t offset, const void* bytes, std::size_t n);
   // Closes; a replacement takes its target's place in one step.
   int commit();
   // A named replacement's name until commit; else empty.

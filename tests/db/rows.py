@@ -22,13 +22,11 @@ import dbfread
 
 def expected_pg(field):
     """The type udf should give a field, in PostgreSQL's words."""
-    t, w, d = field.type, field.length, field.decimal_count
+    t, w = field.type, field.length
     if t in "CV":
         return f"character varying({w})"
     if t in "NF":
-        if d:
-            return f"numeric({w},{d})" if d < w else "numeric"
-        return "integer" if w <= 9 else "bigint" if w <= 18 else f"numeric({w},0)"
+        return "numeric"
     if t in "I+":
         return "integer" if w == 4 else "bytea"
     if t in "BOYT@" and w != 8:
@@ -40,11 +38,12 @@ def expected_pg(field):
 
 
 def expected_sqlite(field):
-    t, d = field.type, field.decimal_count
+    t, w, d = field.type, field.length, field.decimal_count
     if t in "CVDTM@":
         return "TEXT"
     if t in "NF":
-        return "REAL" if d else "INTEGER"
+        # Wider than INTEGER's 18 or REAL's 15 digits: no type, each value as bound.
+        return "INTEGER" if not d and w <= 18 else "REAL" if d and w <= 15 else ""
     return {"L": "INTEGER", "I": "INTEGER", "+": "INTEGER", "B": "REAL", "O": "REAL",
             "Y": "REAL"}.get(t, "BLOB")
 

@@ -129,7 +129,8 @@ TEST(CopyScript, TableToScript) {
   ASSERT_TRUE(r.read_ok && r.write_ok && writer.finish());
   EXPECT_EQ(r.records, 2U);
   EXPECT_EQ(sink.text,
-            "\\set ON_ERROR_STOP on\nBEGIN;\nDROP TABLE IF EXISTS t;\nCREATE TABLE t (\n"
+            "\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\nBEGIN;\nDROP TABLE IF EXISTS "
+            "t;\nCREATE TABLE t (\n"
             "  recno integer PRIMARY KEY,\n  name varchar(6),\n  qty numeric(5,2),\n"
             "  n integer,\n  born date,\n  ok boolean\n);\n"
             "COPY t (recno, name, qty, n, born, ok) FROM stdin;\n"

@@ -60,8 +60,26 @@ before=$(sha256sum < "$tmp/notes.txt")
 refused "no database" 1 export "$tmp/input.dbf" --format sqlite -o "$tmp/notes.txt"
 expect "text after a refusal" "$before" "$(sha256sum < "$tmp/notes.txt")"
 # Hidden names too: a new database is written beside its target first.
-left=$(find "$tmp" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | paste -sd ' ')
+left=$(cd "$tmp" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | sort | xargs)
 expect "files left" "err input.dbf notes.txt out.db" "$left"
+
+mkdir "$tmp/fmt"
+# A database target names its format: --format may be left out, and one
+# that contradicts it is a usage error that writes nothing.
+for name in named.db named.sqlite named.sqlite3; do
+  "$udf" export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/$name" 2> "$tmp/err" ||
+    fail "-o $name without --format: $(cat "$tmp/err")"
+  expect "-o $name is SQLite" 3 "$(sqlite3 "$tmp/fmt/$name" "SELECT count(*) FROM table_cp850")"
+done
+refused "-o FILE.db with --format csv" 2 export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/x.db" \
+  --format csv
+refused "-o postgresql:// with --format jsonl" 2 export "$fixtures/table_cp850.dbf" \
+  -o postgresql:///nowhere --format jsonl
+refused "--db with --format sqlite" 2 export "$fixtures/table_cp850.dbf" --db dbname=nowhere \
+  --format sqlite -o "$tmp/fmt/y.db"
+grep -q 'names a PostgreSQL database, and --format sqlite another format' "$tmp/err" ||
+  fail "why not: $(cat "$tmp/err")"
+expect "files after contradictions" "named.db named.sqlite named.sqlite3" "$(cd "$tmp/fmt" && echo *)"
 
 # A new database through a link: the link's target is made, the link stays.
 mkdir "$tmp/d"
@@ -89,7 +107,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
   done
   expect "read-only database after a refusal" "$before" "$(sha256sum < "$u/d/ro.db")"
   expect "left in the folders" "ro.db" \
-    "$(find "$u/ro" "$u/d" -mindepth 1 -printf '%f\n' | paste -sd ' ')"
+    "$(find "$u/ro" "$u/d" -mindepth 1 -maxdepth 1 -printf '%P\n' | sort | xargs)"
 else
   echo "skipped: another user's refusals (needs root and setpriv)"
 fi

@@ -111,9 +111,10 @@ def run_from(folder, code):
     (["_udfdll_call.*", "libudfrt.so*"], "UDF-DLL"),
 ])
 def test_a_missing_library_is_an_os_error_naming_it(tmp_path, beside, missing):
-    here = os.path.dirname(udfdll.__file__)
-    for pattern in [os.path.basename(udfdll.__file__), *beside]:
-        for f in glob.glob(os.path.join(here, pattern)):
+    package = os.path.dirname(udfdll.__file__)
+    shutil.copytree(package, tmp_path / "udfdll")
+    for pattern in beside:
+        for f in glob.glob(os.path.join(os.path.dirname(package), pattern)):
             shutil.copy(f, tmp_path)
     if shutil.which("ldconfig") and missing.encode() in subprocess.run(
             ["ldconfig", "-p"], capture_output=True, check=False).stdout:

@@ -53,6 +53,8 @@ def same(theirs, ours):
     if isinstance(theirs, datetime.datetime):
         return ours == theirs
     if isinstance(theirs, datetime.date):
+        if type(ours) is datetime.date:  # dates_out_of_range="object"
+            return ours == theirs
         return isinstance(ours, datetime.datetime) and ours.date() == theirs and \
             ours.time() == datetime.time()
     if isinstance(theirs, bytes):
@@ -67,7 +69,7 @@ def same(theirs, ours):
 def test_values_equal_dbfread(path, deleted, tmp_path):
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always")
-        ours = udfdll.read_table(path, deleted=deleted)
+        ours = udfdll.read_table(path, deleted=deleted, dates_out_of_range="object")
     readable = whole_copy(path, str(tmp_path)) or path
     truncated = readable != path
     assert truncated == any("left over" in str(w.message) for w in said)

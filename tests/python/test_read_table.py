@@ -20,13 +20,13 @@ FIELDS = [("NAME", "C", 6, 0), ("WHOLE", "N", 4, 0), ("REAL", "N", 6, 2), ("BIG"
 # Each record: its bytes, and what each column holds for them.
 CASES = [
     ((b"Ann   ", b"  12", b"  1.50", b"12345678901234567890", b"20240315", b"T"),
-     ("Ann", 12, 1.5, 12345678901234567890.0, pd.Timestamp("2024-03-15"), True)),
+     ("Ann", 12, 1.5, 12345678901234567890, pd.Timestamp("2024-03-15"), True)),
     ((b"      ", b"    ", b"      ", b" " * 20, b"        ", b" "),
      ("", None, None, None, None, None)),
     ((b"Bo    ", b" abc", b"  x   ", b"-" + b" " * 19, b"20240230", b"?"),
      ("Bo", None, None, None, None, None)),
     ((b"\x00" * 6, b"-7.0", b"-0.25 ", b"7".rjust(20), b"00000000", b"f"),
-     ("", -7, -0.25, 7.0, None, False)),
+     ("", -7, -0.25, 7, None, False)),
 ]
 
 
@@ -44,7 +44,7 @@ def test_dtypes_follow_the_header(cases_table):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         df = udfdll.read_table(cases_table)
-    assert [str(t) for t in df.dtypes] == ["object", "Int64", "float64", "float64",
+    assert [str(t) for t in df.dtypes] == ["object", "Int64", "float64", "object",
                                            "datetime64[ns]", "boolean"]
 
 
@@ -56,7 +56,8 @@ def test_values_and_missing_never_zero(cases_table):
     for n, (_, expected) in enumerate(CASES):
         for name, want in zip(df.columns, expected):
             got = df[name].iloc[n]
-            assert (missing(got) if want is None else got == want), (n, name, got, want)
+            assert (missing(got) if want is None else got == want and type(got) is not float), \
+                (n, name, got, want)
     texts = [str(w.message) for w in said]
     assert any("WHOLE" in t and "1 value" in t for t in texts), texts  # " abc"
     assert any("BORN" in t and "no calendar date" in t for t in texts), texts  # 20240230
@@ -89,12 +90,24 @@ def test_chunks_have_the_same_dtypes_and_rows(cases_table):
     pd.testing.assert_frame_equal(pd.concat(chunks), whole)
 
 
-def test_dates_past_datetime64_become_date_objects(write_table):
-    path = write_table(dbase3([("D", "D", 8, 0)], [(b"15000101",), (b"20240315",), (b"        ",)]))
-    with pytest.warns(UserWarning, match="1677-2262"):
-        df = udfdll.read_table(path)
-    assert df["D"].dtype == object
-    assert list(df["D"]) == [datetime.date(1500, 1, 1), datetime.date(2024, 3, 15), None]
+@pytest.mark.parametrize("out_of_range, dtype, values", [
+    ("NaT", "datetime64[ns]", [pd.NaT, pd.Timestamp("2024-03-15"), pd.NaT, pd.NaT]),
+    ("object", "object", [datetime.date(1500, 1, 1), datetime.date(2024, 3, 15),
+                          datetime.date(3000, 12, 31), None]),
+])
+def test_dates_past_datetime64(write_table, out_of_range, dtype, values):
+    path = write_table(dbase3([("D", "D", 8, 0)], [(b"15000101",), (b"20240315",),
+                                                   (b"30001231",), (b"        ",)]))
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        df = udfdll.read_table(path, dates_out_of_range=out_of_range)
+    assert str(df["D"].dtype) == dtype
+    assert [None if v is pd.NaT else v for v in df["D"]] == \
+        [None if v is pd.NaT else v for v in values]
+    counted = [str(w.message) for w in said if "1677-2262" in str(w.message)]
+    assert counted == ([f"{path}: field D: 2 dates outside the years datetime64[ns] holds "
+                        "(1677-2262): NaT (dates_out_of_range=\"object\" keeps them as datetime "
+                        "objects)"] if out_of_range == "NaT" else [])
 
 
 def test_raw_text_and_code_pages(write_table):
@@ -190,8 +203,9 @@ def test_damaged_tables_raise_or_read(tmp_path):
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
             try:
-                udfdll.read_table(path, deleted="all", memos=None)
-                list(udfdll.iter_tables(path, chunksize=3, encoding="raw"))
+                udfdll.read_table(path, deleted="all", memos=None, memo_missing="ignore")
+                list(udfdll.iter_tables(path, chunksize=3, encoding="raw",
+                                        memo_missing="ignore"))
                 read += 1
             except ValueError:
                 refused += 1
@@ -221,3 +235,19 @@ def test_help_examples_run_as_written(monkeypatch):
     for test in finder.find(udfdll, "udfdll", globs={"udfdll": udfdll}):
         runner.run(test)
     assert runner.tries >= 11 and runner.failures == 0
+
+
+def test_text_whether_values_repeat_or_not(write_table):
+    """Distinct values, then repeating ones, then distinct again: strings
+    made fresh or shared, every value and every undecodable one counted."""
+    values = [b"n%06d\x81" % i if i % 1000 == 0 else b"n%06d " % i for i in range(30_000)] + \
+        [b"rep%03d\x81 " % (i % 50) for i in range(30_000)] + \
+        [b"m%06d " % i for i in range(30_000)]
+    path = write_table(dbase3([("T", "C", 8, 0)], [(v,) for v in values]))
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        got = udfdll.read_table(path, encoding="cp1252")["T"].tolist()
+    assert got == [v.decode("cp1252", "replace").rstrip() for v in values]
+    lacking = [str(w.message) for w in said if "lacks" in str(w.message)]
+    assert lacking == [f"{path}: field T: 30030 values hold bytes the code page lacks "
+                       "(read as U+FFFD)"]

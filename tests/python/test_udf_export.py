@@ -47,12 +47,12 @@ def packed_table(write_table):
 def test_packed_dates_equal_udf_export(packed_table):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        ours = udfdll.read_table(packed_table, dates=["BORN"])["BORN"]
+        ours = udfdll.read_table(packed_table, dates=["BORN"], dates_out_of_range="object")["BORN"]
     theirs = exported(packed_table, "--dates", "BORN")
     assert len(ours) == len(theirs)
     for n, record in enumerate(theirs):
         assert date_of(ours.iloc[n]) == as_date(record["BORN"]), (n, record)
-    assert ours.dtype == object  # random years reach past 2262
+    assert ours.dtype == object  # asked for: random years reach past 2262
 
 
 def test_dbv_memos_and_dates_equal_udf_export(tmp_path):

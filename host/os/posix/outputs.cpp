@@ -189,6 +189,19 @@ int OutFile::write(const void* bytes, std::size_t n) {
   return 0;
 }
 
+int OutFile::write_at(uint64_t offset, const void* bytes, std::size_t n) {
+  const auto* p = static_cast<const char*>(bytes);
+  while (n > 0) {
+    const ssize_t k = ::pwrite(static_cast<int>(handle_), p, n, static_cast<off_t>(offset));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return k < 0 ? errno : EIO;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+    offset += static_cast<uint64_t>(k);
+  }
+  return 0;
+}
+
 int OutFile::commit() {
   if (!owned_) return 0;
   const int fd = static_cast<int>(handle_);

@@ -147,6 +147,13 @@ int OutFile::write(const void* bytes, std::size_t n) {
   return 0;
 }
 
+int OutFile::write_at(uint64_t offset, const void* bytes, std::size_t n) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (SetFilePointerEx(as_handle(handle_), at, nullptr, FILE_BEGIN) == 0) return last_os_error();
+  return write(bytes, n);
+}
+
 int OutFile::commit() {
   if (!owned_) return 0;
   owned_ = false;

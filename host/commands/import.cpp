@@ -1,0 +1,418 @@
+// udf import: a table made from CSV or JSON Lines through the DBF library's
+// writer. Types come from --fields, or from a first pass over the file
+// (dbf::Inference); the second pass streams the records out, so memory
+// stays the same whatever the file's size.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "dbf/ascii_case.hpp"
+#include "dbf/dbv.hpp"
+#include "dbf/layout.hpp"
+#include "dbf/text_rows.hpp"
+#include "dbf/text_values.hpp"
+#include "dbf/writer.hpp"
+#include "host/cli/options.hpp"
+#include "host/cli/table_output.hpp"
+#include "host/common/messages.hpp"
+#include "host/common/status.hpp"
+
+namespace udf::host {
+namespace {
+
+constexpr const char* kHelp =
+    R"help(Makes a table from a CSV file (RFC 4180, UTF-8, a header row of names)
+or JSON Lines (one flat object a line; --format jsonl, or a .jsonl or .ndjson
+file). --fields names each field and its type, in the order of the table:
+  "NAME C(40),BORN D,BIRTH packed,NOTES dbv,PRICE N(10,2)"
+(C(W), N(W,D), F(W,D), D, L, M, I, B, Y, T; packed: a packed date in C(3);
+dbv: a memo in the DBV file beside the table, its pointer in C(6)). Each
+name is a column of the source, in any case. Without --fields the file is
+read twice: the first pass infers the types (whole numbers to N of the
+width they need, up to 18 digits; decimals to N with the decimals they
+need, up to N(20,10); ISO dates to D; ISO date-times to T; true and false
+to L; other text to C of the longest value in bytes of the code page, or M
+past 254 bytes). An empty value is a blank. Standard input ('-') is read
+once, so it needs --fields.
+
+--dialect dbase3|dbase4|foxpro|vfp (dbase3 by default; where a type needs
+another, the first that holds it, and a note says so); a type the dialect
+lacks is refused. --encoding NAME is the table's code page (1252 by
+default): its language-driver byte and a .cpg file beside it say so. A value
+that does not fit its field is refused, naming the line and field; with
+--lossy a character the code page lacks is written as '?', counted in a
+warning. The table and its memo, DBV and .cpg files are written as udf copy
+writes them: whole or not at all, an existing table replaced only with
+--force.
+
+Examples:
+  printf 'NAME,BORN,PRICE\nAda,1815-12-10,12.50\n' > names.csv
+  udf import names.csv -o names.dbf
+  udf import names.csv -o names4.dbf --fields "NAME C(20),BORN packed,PRICE N(8,2)" --dialect dbase4)help";
+
+struct Args {
+  std::string source;
+  std::string output;
+  std::string fields;
+  std::string dialect;
+  std::string encoding = "1252";
+  std::string format;
+  bool force = false;
+  bool lossy = false;
+};
+
+// A field of the table and the source column it takes.
+struct Column {
+  std::string name;
+  dbf::FieldType type;
+  std::string source;  // the column's name in the source
+};
+
+// A DBF field name from a column's: ASCII letters, digits and '_', upper
+// case, ten at most, unique.
+std::string field_name(std::string_view column, std::map<std::string, int>& taken) {
+  std::string name;
+  for (const char c : column) {
+    if (name.size() == dbf::kMaxNameLength) break;
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    name += ok ? c : '_';
+  }
+  name = dbf::ascii_upper(name.empty() ? "F" : name);
+  for (int n = ++taken[name]; n > 1; n = ++taken[name]) {
+    const std::string suffix = "_" + std::to_string(n);
+    name = name.substr(0, dbf::kMaxNameLength - suffix.size()) + suffix;
+  }
+  return name;
+}
+
+// "A C(4),B N(8,2)" at its commas outside parentheses.
+std::vector<std::string_view> split_fields(std::string_view spec) {
+  std::vector<std::string_view> out;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= spec.size(); ++i) {
+    if (i == spec.size() || (spec[i] == ',' && depth == 0)) {
+      if (i > start) out.push_back(spec.substr(start, i - start));
+      start = i + 1;
+    } else if (spec[i] == '(') {
+      ++depth;
+    } else if (spec[i] == ')') {
+      --depth;
+    }
+  }
+  return out;
+}
+
+// The columns --fields names: kGoOn, or the status after the message.
+int named_columns(const Args& a, const std::vector<std::string>& header, std::vector<Column>& out) {
+  std::map<std::string, int> taken;
+  for (std::string_view one : split_fields(a.fields)) {
+    while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+    const std::size_t space = one.find(' ');
+    if (space == std::string_view::npos) {
+      return usage_error("--fields: \"" + std::string(one) + "\" names no type", "import");
+    }
+    std::string why;
+    const auto type = dbf::field_type(one.substr(space + 1), why);
+    if (!type) return usage_error("--fields: " + why, "import");
+    const std::string name(one.substr(0, space));
+    if (!header.empty() && std::none_of(header.begin(), header.end(), [&](const std::string& h) {
+          return dbf::ascii_upper(h) == dbf::ascii_upper(name);
+        })) {
+      return bad_input(a.source, "--fields " + name + ": no column of that name");
+    }
+    out.push_back({field_name(name, taken), *type, name});
+  }
+  return kGoOn;
+}
+
+// The source opened for a pass: kGoOn, or the status after the message.
+struct Source {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
+  std::unique_ptr<dbf::TextRows> rows;
+};
+int open_source(const Args& a, dbf::TextRows::Format format, Source& s) {
+  if (a.source == "-") {
+    s.rows = std::make_unique<dbf::TextRows>(stdin, format);
+    return kGoOn;
+  }
+  s.file.reset(std::fopen(a.source.c_str(), "rb"));
+  if (!s.file) return bad_input(a.source, "cannot be opened");
+  s.rows = std::make_unique<dbf::TextRows>(s.file.get(), format);
+  return kGoOn;
+}
+
+// The first pass: each column's type from its values.
+int infer_columns(const Args& a, dbf::TextRows::Format format, const dbf::TextEncoder& encoder,
+                  std::vector<Column>& out) {
+  Source src;
+  if (const int s = open_source(a, format, src); s != kGoOn) return s;
+  std::vector<dbf::Inference> seen(src.rows->names().size());
+  std::vector<std::string> values;
+  std::string bytes;
+  while (src.rows->next(values)) {
+    seen.resize(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      bytes.clear();
+      encoder.append(values[i], bytes);
+      seen[i].see(values[i], bytes.size());
+    }
+  }
+  if (!src.rows->why().empty()) return bad_input(a.source, src.rows->why());
+  std::map<std::string, int> taken;
+  for (std::size_t i = 0; i < src.rows->names().size(); ++i) {
+    out.push_back({field_name(src.rows->names()[i], taken), seen[i].type(), src.rows->names()[i]});
+  }
+  if (out.empty()) return bad_input(a.source, "holds no columns");
+  return kGoOn;
+}
+
+// The dialect: --dialect, else the first that holds every type, said in a
+// note. kGoOn, or the status after the message.
+int choose_dialect(const Args& a, const std::vector<Column>& cols, dbf::WriteDialect& out) {
+  const auto holds = [&cols](dbf::WriteDialect d) -> const Column* {
+    for (const auto& c : cols) {
+      if (dbf::dialect_row(d).types.find(c.type.type) == std::string_view::npos) return &c;
+    }
+    return nullptr;
+  };
+  if (!a.dialect.empty()) {
+    out = *dbf::dialect_named(a.dialect);
+    if (const Column* c = holds(out)) {
+      return bad_input(a.source, "field " + c->name + " is of type " +
+                                     std::string(1, c->type.type) + ", which " + a.dialect +
+                                     " tables do not hold" +
+                                     (c->type.type == 'T' ? " (name it D in --fields)" : "") +
+                                     "; nothing written");
+    }
+    return kGoOn;
+  }
+  for (const auto d : {dbf::WriteDialect::Dbase3, dbf::WriteDialect::Dbase4,
+                       dbf::WriteDialect::FoxPro, dbf::WriteDialect::VisualFoxPro}) {
+    if (holds(d) != nullptr) continue;
+    out = d;
+    if (d != dbf::WriteDialect::Dbase3) {
+      error_line("udf: note: " + a.output + ": written as " +
+                 std::string(dbf::dialect_row(d).word) +
+                 ", the first dialect that holds every field's type");
+    }
+    return kGoOn;
+  }
+  return bad_input(a.source, "no dialect holds every field's type");
+}
+
+dbf::Layout layout_of(const std::vector<Column>& cols, dbf::WriteDialect d, uint8_t driver) {
+  dbf::Layout l;
+  for (const auto& c : cols) {
+    dbf::Field f;
+    f.name = c.name;
+    f.type = c.type.type;
+    f.width = c.type.type == 'M' && d == dbf::WriteDialect::VisualFoxPro ? 4 : c.type.width;
+    f.decimals = c.type.decimals;
+    l.fields.push_back(std::move(f));
+  }
+  l.version = dbf::version_for(d, l.fields);
+  l.language_driver = driver;
+  l.updated = today();
+  dbf::lay_out(l);
+  return l;
+}
+
+// Where each column's value is in a row of the source: found by name, in
+// any case, once the source has named it.
+class Lookup {
+ public:
+  explicit Lookup(const std::vector<Column>& cols) : cols_(cols), at_(cols.size(), kNone) {}
+  std::string_view value(std::size_t k, const std::vector<std::string>& names,
+                         const std::vector<std::string>& values) {
+    if (at_[k] == kNone) {
+      for (std::size_t i = 0; i < names.size() && at_[k] == kNone; ++i) {
+        if (dbf::ascii_upper(names[i]) == dbf::ascii_upper(cols_[k].source)) at_[k] = i;
+      }
+    }
+    return at_[k] < values.size() ? std::string_view(values[at_[k]]) : std::string_view();
+  }
+
+ private:
+  static constexpr std::size_t kNone = SIZE_MAX;
+  const std::vector<Column>& cols_;
+  std::vector<std::size_t> at_;
+};
+
+// The record of one row: empty, or why a value does not fit.
+class RecordMaker {
+ public:
+  RecordMaker(const Args& a, const std::vector<Column>& cols, const dbf::Layout& l,
+              const dbf::TextEncoder& encoder, dbf::MemoWriter* memos, dbf::DbvWriter* dbv)
+      : a_(a), cols_(cols), l_(l), encoder_(encoder), memos_(memos), dbv_(dbv), lookup_(cols) {}
+
+  std::string make(const std::vector<std::string>& names, const std::vector<std::string>& values,
+                   std::vector<uint8_t>& rec) {
+    rec.assign(l_.record_size, ' ');
+    for (std::size_t k = 0; k < cols_.size(); ++k) {
+      const dbf::Field& f = l_.fields[k];
+      const std::span<uint8_t> to(rec.data() + f.offset, f.width);
+      const std::string_view text = lookup_.value(k, names, values);
+      const dbf::Misfit m = put(cols_[k].type, f, text, to);
+      if (m != dbf::Misfit::None) {
+        return "field " + f.name + ": the value " + std::string(dbf::misfit_text(m));
+      }
+    }
+    return {};
+  }
+  std::size_t lacked = 0;
+
+ private:
+  dbf::Misfit put(const dbf::FieldType& t, const dbf::Field& f, std::string_view text,
+                  std::span<uint8_t> to) {
+    if ((t.type != 'M' && t.holds != dbf::Holds::DbvPointer) || text.empty()) {
+      if (t.type == 'M') return dbf::put_memo_block(0, to);
+      return dbf::put_value(t, text, encoder_, a_.lossy, to, lacked);
+    }
+    bytes_.clear();
+    const std::size_t n = encoder_.append(text, bytes_);
+    if (n > 0 && !a_.lossy) return dbf::Misfit::NotInCodePage;
+    lacked += n;
+    if (t.type == 'M') return dbf::put_memo_block(memos_->add(bytes_), to);
+    const std::string pointer = dbf::dbv::pointer_bytes(dbv_->add(bytes_));
+    std::copy(pointer.begin(), pointer.end(), to.begin());
+    return f.width >= pointer.size() ? dbf::Misfit::None : dbf::Misfit::TooWide;
+  }
+
+  const Args& a_;
+  const std::vector<Column>& cols_;
+  const dbf::Layout& l_;
+  const dbf::TextEncoder& encoder_;
+  dbf::MemoWriter* memos_;
+  dbf::DbvWriter* dbv_;
+  Lookup lookup_;
+  std::string bytes_;
+};
+
+bool has(const std::vector<Column>& cols, char type, dbf::Holds holds = dbf::Holds::Value) {
+  return std::any_of(cols.begin(), cols.end(), [&](const Column& c) {
+    return (type == 0 || c.type.type == type) && c.type.holds == holds;
+  });
+}
+
+// The second pass: the records written. kExitOk, or the status after the
+// message.
+int write_table(const Args& a, dbf::TextRows::Format format, const std::vector<Column>& cols,
+                dbf::WriteDialect d, const dbf::TextEncoder& encoder) {
+  const dbf::Layout l = layout_of(cols, d, dbf::driver_for(encoder.code_page()));
+  OutputSet set;
+  std::vector<std::string> paths{a.output};
+  const bool memo = has(cols, 'M');
+  const bool dbv = has(cols, 0, dbf::Holds::DbvPointer);
+  const bool fpt = dbf::dialect_row(d).memo == dbf::memo::Format::FoxPro;
+  if (memo) paths.push_back(beside(a.output, fpt ? dbf::kFptExtension : dbf::kDbtExtension));
+  if (dbv) paths.push_back(beside(a.output, dbf::kDbvExtension));
+  paths.push_back(beside(a.output, dbf::kCpgExtension));
+  const std::vector<std::string> inputs{a.source == "-" ? std::string() : a.source};
+  for (const auto& p : paths) {
+    if (const std::string why = set.add(p, inputs, a.force); !why.empty()) return bad_input(p, why);
+  }
+  OutputFileSink table_sink(set.at(0));
+  dbf::TableWriter table(table_sink, dbf::header_for(l));
+  std::unique_ptr<OutputFileSink> memo_sink;
+  std::unique_ptr<dbf::MemoWriter> memos;
+  if (memo) {
+    memo_sink = std::make_unique<OutputFileSink>(set.at(1));
+    memos = std::make_unique<dbf::MemoWriter>(*memo_sink, dbf::dialect_row(d).memo);
+  }
+  std::unique_ptr<OutputSink> dbv_sink;
+  std::unique_ptr<dbf::DbvWriter> dbvs;
+  if (dbv) {
+    dbv_sink = std::make_unique<OutputSink>(set.at(memo ? 2 : 1));
+    dbvs = std::make_unique<dbf::DbvWriter>(*dbv_sink);
+  }
+  Source src;
+  if (const int s = open_source(a, format, src); s != kGoOn) return s;
+  RecordMaker maker(a, cols, l, encoder, memos.get(), dbvs.get());
+  std::vector<std::string> values;
+  std::vector<uint8_t> rec;
+  while (src.rows->next(values)) {
+    if (const std::string why = maker.make(src.rows->names(), values, rec); !why.empty()) {
+      return bad_input(
+          a.source, "line " + std::to_string(src.rows->line()) + ", " + why + "; nothing written");
+    }
+    if (!table.add(rec)) break;
+  }
+  if (!src.rows->why().empty()) return bad_input(a.source, src.rows->why() + "; nothing written");
+  Output& cpg = set.at(paths.size() - 1);
+  if (!table.finish() || (memos && !memos->finish()) ||
+      !cpg.write(dbf::cpg_text(encoder.code_page()) + "\r\n")) {
+    return bad_input(a.output, "could not be written");
+  }
+  if (std::string failed, why; !set.commit(failed, why)) return bad_input(failed, why);
+  if (maker.lacked > 0) {
+    error_line("udf: warning: " + a.output + ": " + std::to_string(maker.lacked) +
+               " characters the code page lacks written as '?'");
+  }
+  std::printf("%u records written to %s\n", table.records(), a.output.c_str());
+  return kExitOk;
+}
+
+dbf::TextRows::Format format_of(const Args& a) {
+  if (a.format == "jsonl") return dbf::TextRows::Format::JsonLines;
+  if (a.format == "csv") return dbf::TextRows::Format::Csv;
+  const std::string ext = dbf::ascii_lower(std::filesystem::path(a.source).extension().string());
+  return ext == ".jsonl" || ext == ".ndjson" ? dbf::TextRows::Format::JsonLines
+                                             : dbf::TextRows::Format::Csv;
+}
+
+int run_import(const Args& a) {
+  const auto encoder = dbf::TextEncoder::open(a.encoding);
+  if (!encoder) {
+    return usage_error("--encoding " + a.encoding +
+                           ": not a code page of one byte a character known here, nor UTF-8",
+                       "import");
+  }
+  if (a.source == "-" && a.fields.empty()) {
+    return usage_error("standard input is read once: name the fields with --fields", "import");
+  }
+  const auto format = format_of(a);
+  std::vector<Column> cols;
+  if (a.fields.empty()) {
+    if (const int s = infer_columns(a, format, *encoder, cols); s != kGoOn) return s;
+  } else {
+    std::vector<std::string> header;
+    if (format == dbf::TextRows::Format::Csv && a.source != "-") {
+      Source src;
+      if (const int s = open_source(a, format, src); s != kGoOn) return s;
+      header = src.rows->names();
+    }
+    if (const int s = named_columns(a, header, cols); s != kGoOn) return s;
+  }
+  dbf::WriteDialect d{};
+  if (const int s = choose_dialect(a, cols, d); s != kGoOn) return s;
+  return write_table(a, format, cols, d, *encoder);
+}
+
+Runner setup(CLI::App& app, CommonOptions&) {
+  auto a = std::make_shared<Args>();
+  app.add_option("SOURCE", a->source, "a CSV or JSON Lines file ('-': standard input)")->required();
+  app.add_option("-o,--output", a->output, "the new table")->type_name("FILE")->required();
+  app.add_option("--fields", a->fields, "each field's name and type, in the table's order")
+      ->type_name("\"NAME TYPE,...\"");
+  app.add_option("--dialect", a->dialect,
+                 "the table's version (dbase3 unless a type needs another)")
+      ->check(CLI::IsMember(dbf::dialect_words()))
+      ->type_name("NAME");
+  app.add_option("--encoding", a->encoding, "the table's code page (default 1252)")
+      ->type_name("NAME");
+  app.add_option("--format", a->format, "the source's format (by its extension: csv unless .jsonl)")
+      ->check(CLI::IsMember({"csv", "jsonl"}))
+      ->type_name("FORMAT");
+  app.add_flag("--force", a->force, "replace an existing table (and its memo and .cpg files)");
+  app.add_flag("--lossy", a->lossy, "write characters the code page lacks as '?'");
+  return {.run = [a](Job&) { return run_import(*a); }};
+}
+
+}  // namespace
+
+extern const Command kImportCommand{"import", "Make a table from CSV or JSON Lines", kHelp, 0,
+                                    setup};
+
+}  // namespace udf::host
