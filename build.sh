@@ -33,6 +33,9 @@ db_bench_packages=(pgloader time)
 # tests/db: SQLite and libpq to build against, sqlite3 and a PostgreSQL server
 # (which the tests start themselves) to read back what udf wrote.
 packages+=(libpq-dev libsqlite3-dev sqlite3 postgresql)
+# The same for MariaDB: libmariadb to build against, a server the tests
+# start themselves, its client, and PyMySQL to read the rows back.
+packages+=(libmariadb-dev mariadb-server mariadb-client python3-pymysql)
 # The peers whose dumps the tests compare and bench/db_bench.sh measures.
 packages+=(pgdbf gdal-bin)
 # The Windows builds: MinGW-w64, GoogleTest's sources (no MinGW package
@@ -104,7 +107,7 @@ case "${1:-}" in
     build/dev/bin/udf demo
     ;;
   test)
-    # The tests labelled `external` (Python, PostgreSQL, SQLite) run here
+    # The tests labelled `external` (Python, PostgreSQL, MariaDB, SQLite) run here
     # only: the release and asan test presets leave them out.
     install_missing
     cmake --preset dev

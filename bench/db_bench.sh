@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# udf export into PostgreSQL and SQLite against the tools people use for it,
+# udf export into PostgreSQL, SQLite and MariaDB against the tools people use for it,
 # whole processes, medians of RUNS runs, each ratio printed beside its
 # target. The table: a dBASE III table of RECORDS records (default
 # 1,000,000), ten fields of mixed types (text, numbers with and without
 # decimals, dates, logicals) and a memo in a .dbt beside it. Then udf's
 # peak memory (GNU time) on the same records five times over, and a folder
 # of TABLES tables of FOLDER_RECORDS records against pgloader (run once:
-# it takes minutes). The server is the tests' own, started here
-# (tests/db/pg_server.sh) and stopped at the end.
+# it takes minutes). The servers are the tests' own, started here
+# (tests/db/pg_server.sh; tests/db/mariadb_server.sh where MariaDB is
+# installed) and stopped at the end.
 #   bench/db_bench.sh [UDF]   (default build/release/bin/udf)
 # `./build.sh db-bench` installs the peers, builds and runs this.
 set -euo pipefail
@@ -20,7 +21,9 @@ folder_records=${FOLDER_RECORDS:-100000}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/udf-db-bench.XXXXXX")
 chmod 755 "$dir"
 state=$dir/pg.state
-trap 'bash tests/db/pg_server.sh stop "$state"; rm -rf "$dir"' EXIT
+my_state=$dir/mariadb.state
+trap 'bash tests/db/pg_server.sh stop "$state"; bash tests/db/mariadb_server.sh stop "$my_state"
+      rm -rf "$dir"' EXIT
 bash tests/db/pg_server.sh start "$state"
 conninfo="host=$(cat "$state") user=postgres dbname=postgres"
 url="postgresql:///postgres?host=$(cat "$state")&user=postgres"
@@ -129,7 +132,30 @@ if have ogr2ogr; then
   echo "  udf --format sqlite / ogr2ogr -f SQLite: $(verdict "$sq" "$ogr" at most 0.25)"
   echo "  udf --format pgsql / ogr2ogr -f PGDump: $(ratio "${script% *}" "${dump% *}")"
 fi
-rm -f "$dir"/*.sql "$dir"/*.db "$dir/t.csv"
+if have mariadbd && have mariadb; then
+  bash tests/db/mariadb_server.sh start "$my_state"
+  socket="$(cat "$my_state")/mysqld.sock"
+  my="mariadb --no-defaults -S '$socket' -u root udf"
+  my_drop="$my -e 'DROP TABLE IF EXISTS t'"
+  "$udf" export "$t" --format mysql > "$dir/t.mysql"
+  my_script=$(median "$my_drop" "$my < '$dir/t.mysql'")
+  my_direct=$(median "$my_drop" \
+    "'$udf' export '$t' --format mysql -o 'mysql://root@/udf?socket=$socket' > /dev/null")
+  # LOAD DATA of the CSV into an empty table of the same columns; not
+  # strict, as it cannot read the CSV's empty cells and truth words as
+  # NULL and BOOLEAN: those land as 0 with a warning. Its speed is the point.
+  create=$(eval "$my" -N -B -e "'SHOW CREATE TABLE t'" | cut -f2-)
+  printf '%s;\n' "DROP TABLE IF EXISTS t" "${create//\\n/ }" > "$dir/create.sql"
+  load_data="LOAD DATA LOCAL INFILE '$dir/t.csv' INTO TABLE t CHARACTER SET utf8mb4
+    FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\\\"' LINES TERMINATED BY '\\r\\n' IGNORE 1 LINES"
+  infile=$(median "$my < '$dir/create.sql'" "$my --local-infile=1 -e \"SET sql_mode = ''; $load_data\"")
+  echo "udf --format mysql | mariadb: $(show "$my_script"); udf -o mysql://: $(show "$my_direct")"
+  echo "LOAD DATA LOCAL INFILE of its CSV: $(show "$infile")"
+  echo "  script / LOAD DATA: $(ratio "${my_script% *}" "${infile% *}");" \
+    "direct / LOAD DATA: $(ratio "${my_direct% *}" "${infile% *}")"
+  bash tests/db/mariadb_server.sh stop "$my_state"
+fi
+rm -f "$dir"/*.sql "$dir"/*.db "$dir/t.csv" "$dir/t.mysql"
 
 # Peak memory: the same records five times over, one run each.
 big=$dir/big.dbf

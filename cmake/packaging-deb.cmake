@@ -64,9 +64,9 @@ libraries, a CMake package (find_package(UDF-DLL)) and a pkg-config file
 (udf-dll).")
 set(CPACK_DEBIAN_UDF_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_UDF_PACKAGE_DEPENDS "${runtime_dep}, ${library_dep}")
-# udf opens these when an export loads into SQLite or PostgreSQL, not at
+# udf opens these when an export loads into SQLite, PostgreSQL or MariaDB, not at
 # start (db/client_library.hpp): dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_UDF_PACKAGE_RECOMMENDS "libpq5, libsqlite3-0")
+set(CPACK_DEBIAN_UDF_PACKAGE_RECOMMENDS "libpq5, libsqlite3-0, libmariadb3")
 set(CPACK_DEBIAN_UDF_DESCRIPTION "use UDF-DLL's functions on DBF tables from the command line
 udf loads UDF-DLL as its host application does and calls its functions on
 tables: it shows a table's structure and records, exports them as CSV,

@@ -8,6 +8,9 @@
 #if defined(UDF_HAVE_SQLITE)
 #include "db/sqlite_api.hpp"
 #endif
+#if defined(UDF_HAVE_MARIADB)
+#include "db/mariadb_api.hpp"
+#endif
 
 namespace db {
 
@@ -72,6 +75,23 @@ const std::string& load_sqlite() {
 }
 
 const Sqlite& sqlite() { return sqlite_functions; }
+#endif
+
+#if defined(UDF_HAVE_MARIADB)
+namespace {
+Mariadb mariadb_functions;
+}  // namespace
+
+const std::string& load_mariadb() {
+  static const std::string why = load_client(
+      "MariaDB client", "libmariadb.so.3", [](void* library, const char* soname, std::string& why) {
+        Mariadb& table = mariadb_functions;
+        return DB_MARIADB_FUNCTIONS(DB_RESOLVE) true;
+      });
+  return why;
+}
+
+const Mariadb& mariadb() { return mariadb_functions; }
 #endif
 
 }  // namespace db

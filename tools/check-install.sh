@@ -121,7 +121,7 @@ check_depends() {
   echo "ok: each package depends on its libraries and siblings of version $version"
   # udf opens these when a load needs them: no dependency dpkg-shlibdeps sees.
   same "udf recommends the database clients" \
-    "$(dpkg-deb -f "${deb_of[udf]}" Recommends)" "libpq5, libsqlite3-0"
+    "$(dpkg-deb -f "${deb_of[udf]}" Recommends)" "libpq5, libsqlite3-0, libmariadb3"
 }
 
 # Installs the packages one by one, each after those it depends on.

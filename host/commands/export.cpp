@@ -59,8 +59,8 @@ case) get _2, _3, ... and one warning names them all; a one-column CSV writes
 an empty value as "". The output (-o) is written as for udf dates: whole or
 not at all, never over an input.
 
--o postgresql://..., --db and -o FILE.db, .sqlite or .sqlite3 name their
-format: --format may be left out, and one that contradicts them is refused.
+-o postgresql://..., --db, -o mysql://... and -o FILE.db, .sqlite or
+.sqlite3 name their format: --format may be left out, and one that contradicts them is refused.
 --format pgsql writes a script that psql runs as it is: one transaction,
 CREATE TABLE (--drop drops a table of that name first, --no-create loads into
 one there), then COPY's text format. --format sqlite -o FILE.db writes a
@@ -88,6 +88,24 @@ through libpq, in one transaction, and says how many records it loaded; a
 password there is refused (PGPASSWORD, ~/.pgpass or PGPASSFILE keep it out
 of the process list). The Windows build writes the script only.
 
+--format mysql writes a script that the mariadb client runs as it is: SET
+NAMES utf8mb4, the rows in batched INSERTs into a temporary table, then the
+table made from it in one statement (--drop: under a passing name, swapped
+in by one RENAME TABLE; --no-create: added to the table there), so a load
+that fails leaves the database as it was. Names are in backticks, the
+table's charset utf8mb4, and a name past 64 characters is refused. Types: C
+and V VARCHAR(n) (LONGTEXT where a row of them would pass MariaDB's row
+size), N and F DECIMAL(p,s) as declared, widened to the digits the stored
+texts hold (a pass over the table before the load; past 65 digits or 30
+decimals DOUBLE, with a warning; --numeric declared and double as for
+PostgreSQL: INT, BIGINT or DECIMAL(w,d), or DOUBLE), D DATE, T and @ DATETIME(3), L BOOLEAN, I
+and + INT, B and O DOUBLE, Y DECIMAL(19,4), memos LONGTEXT, binary ones
+LONGBLOB. Text a column there cannot hold is refused, nothing loaded. -o
+mysql://USER@HOST[:PORT]/DB (or mariadb://; ?socket=PATH, else
+MYSQL_UNIX_PORT for this machine) loads the same through libmariadb, in
+utf8mb4; --no-create checks the table's columns first. A password in the
+URL is refused: the [client] group of ~/.my.cnf or MYSQL_PWD give it.
+
 Examples:
   udf export tests/fixtures/table_cp850.dbf
   udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno --flag
@@ -95,7 +113,8 @@ Examples:
   udf export tests/fixtures/host_dates.dbf --fields ID,BORN,NOTES --dates BORN --memo NOTES
   udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json
   udf export tests/fixtures/table_vfp.dbf --format pgsql --recno --drop -o vfp.sql
-  udf export tests/fixtures/table_cp850.dbf --format sqlite -o tables.db --table people)";
+  udf export tests/fixtures/table_cp850.dbf --format sqlite -o tables.db --table people
+  udf export tests/fixtures/table_cp850.dbf --format mysql --drop -o cp850.sql)";
 
 // The columns of an export: the plan (names and types), and a value source
 // for each planned column with what the sources read through.
@@ -364,9 +383,9 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   add_table_operand(app, common);
   add_output_option(app, common);
   app.add_option("--format", a->format,
-                 "csv (the default), jsonl, json, pgsql or sqlite; a database -o or --db "
+                 "csv (the default), jsonl, json, pgsql, sqlite or mysql; a database -o or --db "
                  "names needs none")
-      ->check(CLI::IsMember({"csv", "jsonl", "json", "pgsql", "sqlite"}));
+      ->check(CLI::IsMember({"csv", "jsonl", "json", "pgsql", "sqlite", "mysql"}));
   add_fields_option(app, a->fields);
   app.add_option("--dates", a->dates, "these fields as packed dates")
       ->delimiter(',')

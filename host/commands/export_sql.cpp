@@ -32,18 +32,18 @@ bool names_server(const std::string& output) {
 
 // Options of the SQL targets given to another: a usage error, else kGoOn.
 int options_fit(const std::string& format, const SqlArgs& a) {
-  const bool sql = format == "pgsql" || format == "sqlite";
+  const bool sql = format == "pgsql" || format == "sqlite" || format == "mysql";
   if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty() ||
                !a.numeric.empty())) {
     return usage_error(
-        "--table, --drop, --no-create, --keep-case, --numeric and --db are for --format pgsql "
-        "and sqlite",
+        "--table, --drop, --no-create, --keep-case, --numeric and --db are for --format pgsql, "
+        "sqlite and mysql",
         "export");
   }
   if (a.drop && a.no_create) {
     return usage_error("--drop removes the table that --no-create loads into: give one", "export");
   }
-  if (format == "sqlite" && !a.conninfo.empty()) {
+  if ((format == "sqlite" || format == "mysql") && !a.conninfo.empty()) {
     return usage_error("--db names a PostgreSQL server: --format pgsql", "export");
   }
   return kGoOn;
@@ -81,6 +81,8 @@ int choose_format(std::string& format, const std::string& output, const SqlArgs&
   std::string named;
   if (names_server(output) || !a.conninfo.empty()) {
     named = "pgsql";
+  } else if (db::names_mysql(output)) {
+    named = "mysql";
   } else if (ext == ".db" || ext == ".sqlite" || ext == ".sqlite3") {
     named = "sqlite";
   }
@@ -90,20 +92,21 @@ int choose_format(std::string& format, const std::string& output, const SqlArgs&
   }
   if (named.empty() || named == format) return kGoOn;
   const std::string target = a.conninfo.empty() ? "-o " + output : std::string("--db");
-  return usage_error(target + " names a " + (named == "pgsql" ? "PostgreSQL" : "SQLite") +
-                         " database, and --format " + format + " another format: give one",
+  const char* kind = named == "pgsql" ? "PostgreSQL" : named == "mysql" ? "MariaDB" : "SQLite";
+  return usage_error(target + " names a " + kind + " database, and --format " + format +
+                         " another format: give one",
                      "export");
 }
 
 void add_sql_options(CLI::App& app, SqlArgs& a) {
-  app.add_option("--table", a.table, "pgsql, sqlite: the table's name (default: the file's)")
+  app.add_option("--table", a.table, "pgsql, sqlite, mysql: the table's name (default: the file's)")
       ->type_name("NAME");
-  app.add_flag("--drop", a.drop, "pgsql, sqlite: drop a table of that name first");
-  app.add_flag("--no-create", a.no_create, "pgsql, sqlite: load into a table that exists");
+  app.add_flag("--drop", a.drop, "pgsql, sqlite, mysql: drop a table of that name first");
+  app.add_flag("--no-create", a.no_create, "pgsql, sqlite, mysql: load into a table that exists");
   app.add_flag("--keep-case", a.keep_case,
-               "pgsql, sqlite: column names as written, not lower case");
+               "pgsql, sqlite, mysql: column names as written, not lower case");
   app.add_option("--numeric", a.numeric,
-                 "pgsql, sqlite: N and F as exact numeric (the default), declared "
+                 "pgsql, sqlite, mysql: N and F as exact numeric (the default), declared "
                  "numeric(w,d)/integer/bigint, or double")
       ->check(CLI::IsMember({"exact", "declared", "double"}))
       ->type_name("WHICH");
@@ -114,6 +117,7 @@ void add_sql_options(CLI::App& app, SqlArgs& a) {
 int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
                      const std::string& output, SqlArgs& a) {
   if (const int s = options_fit(format, a); s != kGoOn) return s;
+  if (format == "mysql") return check_mysql_target(job, output, a);
   if (format == "sqlite") {
 #if defined(UDF_HAVE_SQLITE)
     a.target = SqlTarget::Sqlite;
@@ -167,6 +171,9 @@ void sql_plan_options(const SqlArgs& a, dbf::PlanOptions& options) {
 }
 
 int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
+  if (a.target == SqlTarget::MysqlScript || a.target == SqlTarget::MysqlServer) {
+    return plan_mysql_table(job, plan, a);
+  }
   db::TableDef& t = a.def;
   const std::string table = a.table.empty() ? fs::path(job.table).stem().string() : a.table;
   t.name = db::identifier(table, a.keep_case);
@@ -199,34 +206,10 @@ int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
 
 namespace {
 
-// The table's selected records through `writer`, with a progress bar.
-db::LoadResult load(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
-  RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
-  return db::load_rows(
-      source, job.stream.header, job.stream.whole_records, rows.records, rows.columns, writer,
-      [&progress](uint32_t recno) { progress.update(recno); }, rows.strict);
-}
-
-// --strict: the record and column of the first value not written as the
-// table holds it.
-int refused(const Job& job, const SqlArgs& a, const db::RowWriter& w, uint32_t recno) {
-  const std::vector<std::string>& names = a.def.columns;
-  std::size_t i = 0;
-  while (i + 1 < names.size() && w.invalid()[i] + w.undecoded()[i] + w.nul()[i] == 0) ++i;
-  return strict_refusal(job, names.empty() ? "" : names[i], recno);
-}
-
 int run_script(const Job& job, const SqlArgs& a, const SqlRows& rows) {
-  Output& out = *job.out;
-  OutputSink sink(out);
+  OutputSink sink(*job.out);
   db::CopyScriptWriter writer(sink, rows.decoder, a.def);
-  const db::LoadResult r = load(job, rows, writer);
-  if (!r.read_ok) return read_failed(job.table);
-  if (r.refused != 0) return refused(job, a, writer, r.refused);
-  if (!r.write_ok || !writer.finish()) return bad_input(out.name(), out.why());
-  rows.warn(writer);
-  return kExitOk;
+  return write_script(job, a, rows, writer, [&writer] { return writer.finish(); });
 }
 
 #if defined(UDF_HAVE_SQLITE)
@@ -235,9 +218,9 @@ int load_sqlite(const Job& job, const SqlArgs& a, const SqlRows& rows, const std
   db::SqliteWriter writer(rows.decoder, a.def);
   if (std::string why = writer.open(path, a.fresh); !why.empty()) return bad_input(a.path, why);
   if (std::string why = writer.begin(); !why.empty()) return bad_input(a.path, why);
-  const db::LoadResult r = load(job, rows, writer);
+  const db::LoadResult r = load_table_rows(job, rows, writer);
   if (!r.read_ok) return read_failed(job.table);
-  if (r.refused != 0) return refused(job, a, writer, r.refused);
+  if (r.refused != 0) return refused_load(job, a, writer, r.refused);
   if (!r.write_ok) return bad_input(a.path, writer.why());
   if (std::string why = writer.commit(); !why.empty()) return bad_input(a.path, why);
   rows.warn(writer);
@@ -291,7 +274,7 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   // The rows made here while the thread sends the last block to the server.
   db::SendAhead ahead(server);
   db::CopyBinaryWriter writer(ahead, rows.decoder, a.def);
-  const db::LoadResult r = load(job, rows, writer);
+  const db::LoadResult r = load_table_rows(job, rows, writer);
   const bool made = r.read_ok && r.write_ok && writer.finish();
   if (!ahead.finish(made) || !made) {
     const std::string why = !r.read_ok ? "the table could not be read" : writer.why();
@@ -299,7 +282,7 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
     const std::string error = server.error();
     server.abort(why.empty() ? "udf export stopped" : why);
     if (!r.read_ok) return read_failed(job.table);
-    if (r.refused != 0) return refused(job, a, writer, r.refused);
+    if (r.refused != 0) return refused_load(job, a, writer, r.refused);
     return bad_input(name, why.empty() ? error : why + "; nothing loaded");
   }
   if (std::string why = server.commit(); !why.empty()) {
@@ -315,6 +298,31 @@ int run_server(const Job& job, const SqlArgs& a, const SqlRows& rows) {
 
 }  // namespace
 
+int write_script(const Job& job, const SqlArgs& a, const SqlRows& rows, db::RowWriter& writer,
+                 const std::function<bool()>& finish) {
+  const db::LoadResult r = load_table_rows(job, rows, writer);
+  if (!r.read_ok) return read_failed(job.table);
+  if (r.refused != 0) return refused_load(job, a, writer, r.refused);
+  if (!r.write_ok || !finish()) return bad_input(job.out->name(), job.out->why());
+  rows.warn(writer);
+  return kExitOk;
+}
+
+db::LoadResult load_table_rows(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
+  RuntimeSource source(job.stream.handle);
+  Progress progress("udf export", job.stream.whole_records, 200000);
+  return db::load_rows(
+      source, job.stream.header, job.stream.whole_records, rows.records, rows.columns, writer,
+      [&progress](uint32_t recno) { progress.update(recno); }, rows.strict);
+}
+
+int refused_load(const Job& job, const SqlArgs& a, const db::RowWriter& w, uint32_t recno) {
+  const std::vector<std::string>& names = a.def.columns;
+  std::size_t i = 0;
+  while (i + 1 < names.size() && w.invalid()[i] + w.undecoded()[i] + w.nul()[i] == 0) ++i;
+  return strict_refusal(job, names.empty() ? "" : names[i], recno);
+}
+
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
   switch (a.target) {
 #if defined(UDF_HAVE_SQLITE)
@@ -325,6 +333,9 @@ int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows) {
     case SqlTarget::Server:
       return run_server(job, a, rows);
 #endif
+    case SqlTarget::MysqlScript:
+    case SqlTarget::MysqlServer:
+      return run_mysql(job, a, rows);
     default:
       return run_script(job, a, rows);
   }

@@ -1,6 +1,8 @@
 // udf export's SQL targets: a psql script (--format pgsql), a PostgreSQL
 // server through libpq (-o postgresql://..., --db), a SQLite database
-// (--format sqlite). The columns are export.cpp's; this adds their SQL
+// (--format sqlite), a script for the mariadb client (--format mysql) or a
+// MariaDB or MySQL server through libmariadb (-o mysql://...; those in
+// export_mysql.cpp). The columns are export.cpp's; this adds their SQL
 // names and types, the table, and where the rows go.
 #pragma once
 
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "db/mysql.hpp"
+#include "db/mysql_url.hpp"
 #include "db/rows.hpp"
 #include "db/types.hpp"
 #include "dbf/codepage.hpp"
@@ -19,7 +23,7 @@
 
 namespace udf::host {
 
-enum class SqlTarget : uint8_t { None, Script, Server, Sqlite };
+enum class SqlTarget : uint8_t { None, Script, Server, Sqlite, MysqlScript, MysqlServer };
 
 struct SqlArgs {
   std::string table;  // --table; the table file's name when empty
@@ -33,6 +37,11 @@ struct SqlArgs {
   std::string path;    // --format sqlite: the database file
   bool fresh = false;  // --format sqlite: none there yet, made beside it
   db::TableDef def;
+  // MariaDB's: the server, the table, the N and F columns whose DECIMAL
+  // takes the digits of their stored texts.
+  db::MysqlUrl mysql_url;
+  db::MysqlTable mysql;
+  std::vector<std::size_t> digit_columns;
 };
 
 void add_sql_options(CLI::App& app, SqlArgs& a);
@@ -67,8 +76,22 @@ struct SqlRows {
 // --strict's error: the record and column of the first value not written
 // as the table holds it.
 int strict_refusal(const Job& job, const std::string& column, uint32_t recno);
+// The same for a load that stopped there: its column from the writer's counts.
+int refused_load(const Job& job, const SqlArgs& a, const db::RowWriter& w, uint32_t recno);
+
+// The table's selected records through `writer`, with a progress bar.
+db::LoadResult load_table_rows(const Job& job, const SqlRows& rows, db::RowWriter& writer);
+// A script's rows through `writer` into the output, then `finish` (its
+// tail): the exit status, after its message.
+int write_script(const Job& job, const SqlArgs& a, const SqlRows& rows, db::RowWriter& writer,
+                 const std::function<bool()>& finish);
 
 // The load: the exit status, after its message.
 int run_sql(const Job& job, const SqlArgs& a, const SqlRows& rows);
+
+// MariaDB's parts of the above (export_mysql.cpp).
+int check_mysql_target(Job& job, const std::string& output, SqlArgs& a);
+int plan_mysql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a);
+int run_mysql(const Job& job, const SqlArgs& a, const SqlRows& rows);
 
 }  // namespace udf::host

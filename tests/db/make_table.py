@@ -22,10 +22,10 @@ def header(fields, count):
     return out + b"\r"
 
 
-def long_table(out, count):
-    """COUNT records of a 40-byte text and a number: seconds of work for a
-    load, time enough to stop it in the middle."""
-    with open(out, "wb") as f:
+def repeated(path, count):
+    """COUNT records of one text and one number: a table big enough that a
+    load of it takes seconds."""
+    with open(path, "wb") as f:
         f.write(header([("NAME", "C", 40, 0), ("QTY", "N", 10, 0)], count))
         f.write((b" " + b"x" * 40 + b"1234567".rjust(10)) * count + b"\x1a")
 

@@ -7,10 +7,15 @@ type its field should have there:
     rows.py pgsql STATE UDF TABLE DELETED    the script, through psql
     rows.py server STATE UDF TABLE DELETED   udf's own load (-o postgresql://)
     rows.py sqlite TMPDIR UDF TABLE DELETED  a new SQLite file, read by Python
+    rows.py mysql STATE UDF TABLE DELETED    the script, through the mariadb client
+    rows.py mysqldirect STATE UDF TABLE DELETED  udf's own load (-o mysql://)
 
-STATE holds the directory of the test server (pg_server.sh). Column names
-keep their case (--keep-case), as dbfread gives them.
+STATE holds the directory of the test server (pg_server.sh, or
+mariadb_server.sh for MariaDB). Column names keep their case
+(--keep-case), as dbfread gives them.
 """
+import datetime
+import decimal
 import json
 import os
 import subprocess
@@ -46,6 +51,33 @@ def expected_sqlite(field):
         return "INTEGER" if not d and w <= 18 else "REAL" if d and w <= 15 else ""
     return {"L": "INTEGER", "I": "INTEGER", "+": "INTEGER", "B": "REAL", "O": "REAL",
             "Y": "REAL"}.get(t, "BLOB")
+
+
+def expected_mysql(field):
+    """The type udf should give a field in MariaDB's words (COLUMN_TYPE); N
+    and F a DECIMAL at least as wide as declared, or DOUBLE past its limits."""
+    t, w, d = field.type, field.length, field.decimal_count
+    if t in "NF":
+        return ("decimal", d)
+    if t in "CV":
+        return f"varchar({w})"
+    if t in "I+":
+        return "int(11)" if w == 4 else "longblob"
+    if t in "BOYT@" and w != 8:
+        return "longblob"
+    fixed = {"D": "date", "L": "tinyint(1)", "M": "longtext", "B": "double", "O": "double",
+             "Y": "decimal(19,4)", "T": "datetime(3)", "@": "datetime(3)"}
+    return fixed.get(t, "longblob")
+
+
+def mysql_type_fits(found, want):
+    if isinstance(want, tuple):  # decimal(p,s) with s >= the declared decimals, or double
+        if found == "double":
+            return True
+        if not found.startswith("decimal("):
+            return False
+        return int(found[len("decimal("):-1].split(",")[1]) >= want[1]
+    return found == want
 
 
 def fields_of(table):
@@ -109,6 +141,50 @@ def sqlite(tmp, udf, table, deleted):
         print(json.dumps(out))
 
 
+def json_value(v):
+    """A value as check_dbfread.py reads it: decimals as JSON numbers, exactly."""
+    if isinstance(v, decimal.Decimal):
+        return str(v)
+    if isinstance(v, (datetime.date, datetime.datetime)):
+        return json.dumps(v.isoformat())
+    if isinstance(v, bytes):
+        return json.dumps(v.hex().upper())
+    return json.dumps(v)
+
+
+def mysql(state, udf, table, deleted, direct=False):
+    import pymysql  # pylint: disable=import-outside-toplevel
+    with open(state, encoding="ascii") as f:
+        socket = f.read().strip() + "/mysqld.sock"
+    export = [udf, "export", table, "--format", "mysql", "--keep-case", "--drop", "--table", "t",
+              "--deleted", deleted]
+    if direct:
+        subprocess.run(export + ["-o", f"mysql://root@/udf?socket={socket}"], check=True,
+                       capture_output=True)
+    else:
+        script = subprocess.run(export, check=True, capture_output=True).stdout
+        subprocess.run(["mariadb", "--no-defaults", "-S", socket, "-u", "root", "udf"],
+                       input=script, check=True, stdout=subprocess.DEVNULL)
+    db = pymysql.connect(unix_socket=socket, user="root", database="udf", charset="utf8mb4")
+    with db.cursor() as c:
+        c.execute("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE "
+                  "TABLE_SCHEMA = 'udf' AND TABLE_NAME = 't' ORDER BY ORDINAL_POSITION")
+        found = list(c.fetchall())
+        want = [expected_mysql(f) for f in fields_of(table)]
+        if len(found) != len(want) or not all(mysql_type_fits(t, w)
+                                              for (_, t), w in zip(found, want)):
+            sys.exit(f"{table}: column types {found}, expected {want}")
+        logical = {f.name for f in fields_of(table) if f.type == "L"}
+        c.execute("SELECT * FROM t")
+        for row in c.fetchall():
+            pairs = []
+            for (name, _), v in zip(found, row):
+                if name in logical and v is not None:
+                    v = bool(v)
+                pairs.append(f"{json.dumps(name)}: {json_value(v)}")
+            print("{" + ", ".join(pairs) + "}")
+
+
 if __name__ == "__main__":
-    {"pgsql": pgsql, "sqlite": sqlite,
-     "server": lambda *a: pgsql(*a, direct=True)}[sys.argv[1]](*sys.argv[2:6])
+    {"pgsql": pgsql, "sqlite": sqlite, "server": lambda *a: pgsql(*a, direct=True),
+     "mysql": mysql, "mysqldirect": lambda *a: mysql(*a, direct=True)}[sys.argv[1]](*sys.argv[2:6])

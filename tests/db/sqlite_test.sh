@@ -115,7 +115,7 @@ fi
 # A run ended by a signal leaves no file: neither the database nor the
 # one it is written into while private.
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 -c \
-  "import sys, make_table; make_table.long_table(sys.argv[1], 2_000_000)" "$tmp/big.dbf"
+  "import sys, make_table; make_table.repeated(sys.argv[1], 2_000_000)" "$tmp/big.dbf"
 set -m  # so that a run in the background does not start with SIGINT ignored
 for sig in INT TERM HUP; do
   mkdir "$tmp/d"

@@ -14,8 +14,8 @@ conninfo="host=$(cat "$state") user=postgres dbname=postgres"
 q() { psql -X -q -At "$conninfo" "$@"; }
 
 # 2,000,000 records: seconds of COPY, time enough to stop the server in it.
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 -c \
-  "import sys, make_table; make_table.long_table(sys.argv[1], 2_000_000)" "$tmp/big.dbf"
+PYTHONDONTWRITEBYTECODE=1 python3 -c 'import sys; sys.path.insert(0, sys.argv[1])
+from make_table import repeated; repeated(sys.argv[2], 2_000_000)' "$here" "$tmp/big.dbf"
 
 "$udf" export "$tmp/big.dbf" --format pgsql --db "$conninfo" > "$tmp/out" 2> "$tmp/err" &
 load=$!
