@@ -120,6 +120,7 @@ case "${1:-}" in
     cmake --build --preset release -j "$jobs"
     for b in build/release/bin/*_bench; do "$b" --benchmark_counters_tabular=true; done
     PYTHONPATH=build/release/bin /usr/bin/python3 bench/python_bench.py build/release/bin/udf
+    bash bench/import_bench.sh build/release/bin/udf
     bash bench/db_bench.sh build/release/bin/udf
     ;;
   db-bench)

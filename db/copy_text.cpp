@@ -108,7 +108,9 @@ std::string script_head(const TableDef& t) {
          drop_and_create(t, Dialect::Postgres) + "COPY " + copy_target(t) + " FROM stdin;\n";
 }
 
-std::string_view script_tail() { return "\\.\nCOMMIT;\n"; }
+std::string script_tail(const TableDef& t) {
+  return "\\.\n" + (t.upsert ? upsert_from_staging(t) : std::string()) + "COMMIT;\n";
+}
 
 std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view bytes,
                              std::string& out) {
@@ -135,7 +137,11 @@ std::size_t append_copy_text(const dbf::TextDecoder& decoder, std::string_view b
 
 CopyScriptWriter::CopyScriptWriter(dbf::Sink& sink, const dbf::TextDecoder& decoder,
                                    const TableDef& table)
-    : RowWriter(table.columns.size()), sink_(sink), decoder_(decoder), types_(table.types) {
+    : RowWriter(table.columns.size()),
+      sink_(sink),
+      decoder_(decoder),
+      types_(table.types),
+      tail_(script_tail(table)) {
   // Room for a full block and a long row past it, made once.
   buf_.room(flush_bytes_ + (std::size_t{1} << 16));
   buf_.append(script_head(table));
@@ -227,7 +233,7 @@ bool CopyScriptWriter::flush() {
 }
 
 bool CopyScriptWriter::finish() {
-  buf_.append(script_tail());
+  buf_.append(tail_);
   return flush();
 }
 

@@ -18,7 +18,7 @@ namespace db {
 // What comes before the rows: BEGIN, DROP and CREATE as the options say, COPY.
 std::string script_head(const TableDef& t);
 // What comes after them.
-std::string_view script_tail();
+std::string script_tail(const TableDef& t);
 
 // `bytes` (in the decoder's code page) as COPY text, appended: backslash,
 // tab, line feed and carriage return escaped; NUL bytes, which no
@@ -45,6 +45,7 @@ class CopyScriptWriter : public RowWriter {
   dbf::Sink& sink_;
   const dbf::TextDecoder& decoder_;
   std::vector<SqlType> types_;
+  std::string tail_;  // after the rows: the end of COPY, an upsert's insert, COMMIT
   dbf::TextBuffer buf_;
   std::size_t flush_bytes_ = dbf::Block::preferred_bytes();
   // The most the row being written may take; a unit is stored whole, four

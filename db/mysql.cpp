@@ -51,7 +51,14 @@ std::string create_sql(std::string_view kind, std::string_view name, const Table
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
     out.append(i == 0 ? "\n  " : ",\n  ").append(t.columns[i]).append(" ");
     out.append(mysql_type_name(t.types[i]));
-    if (i == t.key) out.append(" PRIMARY KEY");
+    if (t.keys.size() == 1 && i == t.keys[0]) out.append(" PRIMARY KEY");
+  }
+  if (t.keys.size() > 1) {
+    out.append(",\n  PRIMARY KEY (");
+    for (std::size_t k = 0; k < t.keys.size(); ++k) {
+      out.append(k == 0 ? "" : ", ").append(t.columns[t.keys[k]]);
+    }
+    out.append(")");
   }
   return out.append("\n) ").append(options).append("DEFAULT CHARSET=utf8mb4");
 }

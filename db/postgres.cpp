@@ -73,9 +73,10 @@ std::string PostgresLoad::exec(const std::string& sql, int expected) {
 std::string PostgresLoad::begin(const TableDef& t) {
   const std::string sql = "BEGIN;\n" + drop_and_create(t, Dialect::Postgres);
   if (std::string why = exec(sql, PGRES_COMMAND_OK); !why.empty()) return why;
-  if (!t.create) {
+  if (!t.create || t.keep) {
     if (std::string why = check_table(t); !why.empty()) return why;
   }
+  after_copy_ = t.upsert ? upsert_from_staging(t) : std::string();
   return exec("COPY " + copy_target(t) + " FROM STDIN (FORMAT binary)", PGRES_COPY_IN);
 }
 
@@ -117,6 +118,9 @@ std::string PostgresLoad::commit() {
   libpq().PQclear(r);
   while ((r = libpq().PQgetResult(conn_.get())) != nullptr) libpq().PQclear(r);
   if (!ok) return error();
+  if (!after_copy_.empty()) {
+    if (std::string why = exec(after_copy_, PGRES_COMMAND_OK); !why.empty()) return why;
+  }
   return exec("COMMIT", PGRES_COMMAND_OK);
 }
 

@@ -37,7 +37,7 @@ class PostgresLoad : public dbf::Sink {
   std::string begin(const TableDef& table);
   // The COPY's data.
   bool write(std::string_view bytes) override;
-  // Ends the COPY and commits.
+  // Ends the COPY, moves an upsert's rows from its staging table, commits.
   std::string commit();
   // Ends the COPY as failed: the transaction rolls back.
   void abort(const std::string& why);
@@ -55,6 +55,7 @@ class PostgresLoad : public dbf::Sink {
     void operator()(pg_result* r) const noexcept;
   };
   std::unique_ptr<pg_conn, Finish> conn_;
+  std::string after_copy_;  // before COMMIT: an upsert's insert from its staging table
 };
 
 }  // namespace db

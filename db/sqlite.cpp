@@ -50,7 +50,7 @@ std::string SqliteWriter::exec(const std::string& sql) {
 std::string SqliteWriter::begin() {
   // Also what tells a file that is no database.
   if (std::string why = exec("BEGIN IMMEDIATE"); !why.empty()) return why;
-  if (table_.create && !table_.drop) {
+  if (table_.create && !table_.drop && !table_.keep) {
     sqlite3_stmt* probe = nullptr;
     const std::string sql = "SELECT 1 FROM " + table_.name + " LIMIT 0";
     const bool exists =
@@ -62,7 +62,8 @@ std::string SqliteWriter::begin() {
   std::string sql = "INSERT INTO " + table_.name + " (" + column_list(table_) + ") VALUES (";
   for (std::size_t i = 0; i < table_.columns.size(); ++i) sql += i == 0 ? "?" : ", ?";
   sqlite3_stmt* insert = nullptr;
-  const int rc = sqlite().sqlite3_prepare_v2(db_.get(), (sql + ")").c_str(), -1, &insert, nullptr);
+  sql += table_.upsert ? ")" + on_conflict(table_) : ")";
+  const int rc = sqlite().sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &insert, nullptr);
   insert_.reset(insert);
   return rc == SQLITE_OK ? std::string() : error();
 }

@@ -38,19 +38,33 @@ struct TableDef {
   std::string name;                  // an identifier (names.hpp)
   std::vector<std::string> columns;  // identifiers
   std::vector<SqlType> types;
-  std::vector<dbf::Affinity> affinities;                      // SQLite's, a column each
-  std::size_t key = std::numeric_limits<std::size_t>::max();  // the primary key's column
-  bool drop = false;                                          // DROP TABLE IF EXISTS first
-  bool create = true;                                         // CREATE TABLE
+  std::vector<dbf::Affinity> affinities;  // SQLite's, a column each
+  std::vector<std::size_t> keys;          // the primary key's columns
+  bool drop = false;                      // DROP TABLE IF EXISTS first
+  bool create = true;                     // CREATE TABLE
+  bool keep = false;   // a table there stays and takes the rows (CREATE TABLE IF NOT EXISTS)
+  bool empty = false;  // its rows removed first, in the same transaction
+  std::string schema;  // PostgreSQL: an identifier, then part of `name`; empty for none
+  bool create_schema = false;  // CREATE SCHEMA IF NOT EXISTS first
+  // Rows of a key there update it: through a staging table in PostgreSQL,
+  // ON CONFLICT in SQLite's insert.
+  bool upsert = false;
 };
 
 // "CREATE TABLE name (\n  col type,\n  ...\n);\n" in the dialect.
 std::string create_table(const TableDef& t, Dialect d);
-// DROP TABLE IF EXISTS and CREATE TABLE, each as `t` asks; "" for neither.
+// CREATE SCHEMA, DROP TABLE, CREATE TABLE and the removal of its rows
+// (TRUNCATE; DELETE in SQLite), each as `t` asks; "" for none.
 std::string drop_and_create(const TableDef& t, Dialect d);
 // "col, col, ..."
 std::string column_list(const TableDef& t);
-// What COPY names: "name (col, ...)", or the name alone for no columns.
+// " ON CONFLICT (key, ...) DO UPDATE SET col = excluded.col, ..." (DO
+// NOTHING when every column is a key).
+std::string on_conflict(const TableDef& t);
+// PostgreSQL's upsert: the staging table's rows into the table.
+std::string upsert_from_staging(const TableDef& t);
+// What COPY names: "name (col, ...)", or the name alone for no columns;
+// the staging table for an upsert.
 std::string copy_target(const TableDef& t);
 
 }  // namespace db

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "dbf/field_types.hpp"
 #include "dbf/layout.hpp"
+#include "dbf/memo_file.hpp"
 #include "dbf/values.hpp"
 
 namespace dbf {
@@ -87,8 +89,9 @@ std::string_view misfit_text(Misfit m) noexcept {
 }
 
 void put_blank(const Field& f, std::span<uint8_t> to) noexcept {
-  const bool binary = f.type == 'I' || f.type == 'B' || f.type == 'Y' || f.type == 'T' ||
-                      ((f.type == 'M' || f.type == 'G') && f.width == 4);
+  // The binary types are those of one width; so is Visual FoxPro's memo
+  // pointer, a number of four bytes.
+  const bool binary = type_info(f).width != 0 || (memo::is_memo_field(f) && f.width == 4);
   std::fill(to.begin(), to.end(), binary ? 0 : ' ');
 }
 
@@ -200,6 +203,20 @@ std::optional<TextEncoder> TextEncoder::open(std::string_view name) {
     if (at == text.size()) e.bytes_.emplace(c, byte);  // the first byte of a character wins
   }
   return e;
+}
+
+bool TextEncoder::translation(const TextDecoder& from, std::array<int16_t, 256>& out) const {
+  if (utf8_ || !from.byte_by_byte()) return false;
+  std::string bytes;
+  for (unsigned b = 0; b < out.size(); ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    bytes.clear();
+    const bool lacked = from.lacks(byte) ||
+                        append({from.mapped(byte), from.mapped_length(byte)}, bytes) > 0 ||
+                        bytes.size() != 1;
+    out[b] = lacked ? int16_t{-1} : static_cast<int16_t>(static_cast<uint8_t>(bytes[0]));
+  }
+  return true;
 }
 
 std::size_t TextEncoder::append(std::string_view utf8, std::string& out) const {

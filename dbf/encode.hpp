@@ -82,6 +82,11 @@ class TextEncoder {
   // each written as `?` (or invalid UTF-8 bytes, each as one `?`).
   std::size_t append(std::string_view utf8, std::string& out) const;
   [[nodiscard]] uint32_t code_page() const { return code_page_; }
+  // Each byte of a one-byte code page read by `from` as the byte this code
+  // page writes for it, or -1 where it lacks the character: text from one
+  // such page to another a byte at a time. False when either page has
+  // characters of more than one byte.
+  bool translation(const TextDecoder& from, std::array<int16_t, 256>& out) const;
 
  private:
   TextEncoder() = default;

@@ -131,7 +131,14 @@ TextRows::TextRows(std::FILE* in, Format format) : in_(in), format_(format) {
 }
 
 int TextRows::get() {
-  const int c = std::getc(in_);
+  // A block at a time: a call per byte of the file would cost more than the rest.
+  if (pos_ == len_) {
+    buf_.resize(kBlock);
+    len_ = std::fread(buf_.data(), 1, buf_.size(), in_);
+    pos_ = 0;
+    if (len_ == 0) return EOF;
+  }
+  const auto c = static_cast<unsigned char>(buf_[pos_++]);
   if (c == '\n') ++at_line_;
   return c;
 }

@@ -43,6 +43,10 @@ class TextRows {
   uint64_t line_ = 0;
   uint64_t at_line_ = 1;  // the line the reader is on
   std::string text_;      // a JSON line
+  static constexpr std::size_t kBlock = std::size_t{64} * 1024;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
 };
 
 // The members of one JSON object (a line of JSON Lines), in order: each

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dbf/ascii_case.hpp"
+#include "dbf/field_types.hpp"
 #include "dbf/values.hpp"
 
 namespace dbf {
@@ -38,10 +39,10 @@ bool sizes(std::string_view s, uint32_t& width, uint32_t& decimals) {
 
 }  // namespace
 
-std::optional<FieldType> field_type(std::string_view text, std::string& why) {
+std::optional<FieldSpec> field_spec(std::string_view text, std::string& why) {
   const std::string t = ascii_upper(text);
-  if (t == "PACKED") return FieldType{'C', 3, 0, Holds::PackedDate};
-  if (t == "DBV") return FieldType{'C', 6, 0, Holds::DbvPointer};
+  if (t == "PACKED") return FieldSpec{'C', 3, 0, Holds::PackedDate};
+  if (t == "DBV") return FieldSpec{'C', 6, 0, Holds::DbvPointer};
   struct Fixed {
     char type;
     uint32_t width;
@@ -49,9 +50,9 @@ std::optional<FieldType> field_type(std::string_view text, std::string& why) {
   static constexpr Fixed kFixed[] = {{'D', 8}, {'L', 1}, {'M', 10}, {'I', 4},
                                      {'B', 8}, {'Y', 8}, {'T', 8}};
   for (const Fixed f : kFixed) {
-    if (t.size() == 1 && t[0] == f.type) return FieldType{f.type, f.width, f.type == 'Y' ? 4U : 0};
+    if (t.size() == 1 && t[0] == f.type) return FieldSpec{f.type, f.width, f.type == 'Y' ? 4U : 0};
   }
-  FieldType out;
+  FieldSpec out;
   if (!t.empty() && (t[0] == 'C' || t[0] == 'N' || t[0] == 'F') &&
       sizes(std::string_view(t).substr(1), out.width, out.decimals)) {
     out.type = t[0];
@@ -131,9 +132,12 @@ std::optional<std::pair<Date, uint32_t>> parse_iso_date_time(std::string_view s)
 }
 
 std::optional<bool> parse_truth(std::string_view s) noexcept {
-  const std::string t = ascii_lower(s);
-  if (t == "true" || t == "t" || t == "y") return true;
-  if (t == "false" || t == "f" || t == "n") return false;
+  for (const std::string_view t : {"true", "t", "y"}) {
+    if (same_ascii_letters(s, t)) return true;
+  }
+  for (const std::string_view f : {"false", "f", "n"}) {
+    if (same_ascii_letters(s, f)) return false;
+  }
   return std::nullopt;
 }
 
@@ -153,10 +157,10 @@ void Inference::see(std::string_view text, std::size_t encoded_bytes) {
   }
   dates_ = dates_ && parse_iso_date(text);
   date_times_ = date_times_ && parse_iso_date_time(text);
-  truths_ = truths_ && (ascii_lower(text) == "true" || ascii_lower(text) == "false");
+  truths_ = truths_ && (same_ascii_letters(text, "true") || same_ascii_letters(text, "false"));
 }
 
-FieldType Inference::type() const {
+FieldSpec Inference::type() const {
   if (!seen_) return {'C', 1, 0};
   if (numbers_) {
     const uint32_t width = whole_width_ + (decimals_ > 0 ? decimals_ + 1 : 0);
@@ -171,7 +175,7 @@ FieldType Inference::type() const {
   return {'C', static_cast<uint32_t>(longest_), 0};
 }
 
-Misfit put_value(const FieldType& t, std::string_view text, const TextEncoder& encoder, bool lossy,
+Misfit put_value(const FieldSpec& t, std::string_view text, const TextEncoder& encoder, bool lossy,
                  std::span<uint8_t> to, std::size_t& lacked) {
   Field f;
   f.type = t.type;
@@ -190,17 +194,17 @@ Misfit put_value(const FieldType& t, std::string_view text, const TextEncoder& e
     const auto d = parse_decimal(text);
     return d ? put(*d) : Misfit::NotANumber;
   };
-  switch (t.type) {
-    case 'N':
-    case 'F':
+  // Each type's writer beside its reader: by the field-type table's type.
+  switch (field_type(f)) {
+    case FieldType::Number:
       return number([&](const Decimal& d) { return put_number(d.units, d.scale, f, to); });
-    case 'I':
+    case FieldType::Integer:
       return number([&](const Decimal& d) {
         if (d.scale > 0 || d.units < INT32_MIN || d.units > INT32_MAX) return Misfit::TooWide;
         put_integer(static_cast<int32_t>(d.units), to);
         return Misfit::None;
       });
-    case 'Y':
+    case FieldType::Currency:
       return number([&](const Decimal& d) {
         if (d.scale > 4) return Misfit::TooWide;
         int64_t units = d.units;
@@ -208,7 +212,7 @@ Misfit put_value(const FieldType& t, std::string_view text, const TextEncoder& e
         put_currency(units, to);
         return Misfit::None;
       });
-    case 'B': {
+    case FieldType::Double: {
       const std::string s(text);
       char* end = nullptr;
       const double v = std::strtod(s.c_str(), &end);
@@ -216,15 +220,15 @@ Misfit put_value(const FieldType& t, std::string_view text, const TextEncoder& e
       put_double(v, to);
       return Misfit::None;
     }
-    case 'D': {
+    case FieldType::Date: {
       const auto d = parse_iso_date(text);
       return d ? put_date(*d, to) : Misfit::NotADate;
     }
-    case 'T': {
+    case FieldType::DateTime: {
       const auto dt = parse_iso_date_time(text);
       return dt ? put_date_time(dt->first, dt->second, to) : Misfit::NotADate;
     }
-    case 'L': {
+    case FieldType::Logical: {
       const auto b = parse_truth(text);
       if (!b) return Misfit::NotATruth;
       put_logical(*b, to);

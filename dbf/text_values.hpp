@@ -2,7 +2,7 @@
 // field's type named as people write it ("C(40)", "N(10,2)", "packed"),
 // the type a column's values call for, and a value's text parsed and
 // written in its field (encode.hpp does the bytes).
-//   field_type("N(10,2)")  -> N, width 10, 2 decimals
+//   field_spec("N(10,2)")  -> N, width 10, 2 decimals
 //   Inference: "12", "-7" -> N(3,0); "1.5", "20" -> N(4,1); "2024-03-15" -> D
 //   put_value(N(8,2), "-7.5") -> "   -7.50"
 #pragma once
@@ -22,7 +22,7 @@ namespace dbf {
 // pointer (C 6).
 enum class Holds : uint8_t { Value, PackedDate, DbvPointer };
 
-struct FieldType {
+struct FieldSpec {
   char type = 'C';
   uint32_t width = 0;
   uint32_t decimals = 0;
@@ -31,7 +31,7 @@ struct FieldType {
 
 // "C(40)", "N(10,2)", "N(8)", "F(12,3)", "D", "L", "M", "I", "B", "Y",
 // "T", "packed", "dbv", in any case; nullopt with `why` for anything else.
-std::optional<FieldType> field_type(std::string_view text, std::string& why);
+std::optional<FieldSpec> field_spec(std::string_view text, std::string& why);
 
 // The widest whole number, the most decimals and the widest N inferred.
 inline constexpr uint32_t kMaxWholeDigits = 18;
@@ -48,7 +48,7 @@ class Inference {
   // Numbers to N, ISO dates to D, ISO date-times to T, true/false to L,
   // other text to C of the longest value, or M past 254 bytes; a column
   // of blanks to C(1).
-  [[nodiscard]] FieldType type() const;
+  [[nodiscard]] FieldSpec type() const;
 
  private:
   bool numbers_ = true;
@@ -82,7 +82,7 @@ std::optional<bool> parse_truth(std::string_view text) noexcept;
 // from the memo writer); empty text is a blank. Text is encoded by
 // `encoder`; `lacked` counts the characters written as '?', which only
 // `lossy` allows.
-Misfit put_value(const FieldType& t, std::string_view text, const TextEncoder& encoder, bool lossy,
+Misfit put_value(const FieldSpec& t, std::string_view text, const TextEncoder& encoder, bool lossy,
                  std::span<uint8_t> to, std::size_t& lacked);
 
 }  // namespace dbf

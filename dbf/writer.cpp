@@ -54,6 +54,7 @@ std::optional<WriteDialect> dialect_named(std::string_view word) noexcept {
 
 std::vector<std::string> dialect_words() {
   std::vector<std::string> words;
+  words.reserve(kRows.size());
   for (const auto& r : kRows) words.emplace_back(r.word);
   return words;
 }

@@ -87,7 +87,8 @@ std::string table(uint32_t records) {
     dbf::put_text("Place " + name + " \xC4\xD6\xDC", at(rec, f[1]));  // letters past ASCII
     dbf::put_number(static_cast<int64_t>(gen() % 10000000), 2, f[2], at(rec, f[2]));
     dbf::put_number(static_cast<int64_t>(gen() % 1000000), 0, f[3], at(rec, f[3]));
-    const dbf::Date d{1900 + gen() % 120, 1 + gen() % 12, 1 + gen() % 28};
+    const auto pick = [&gen](uint32_t n) { return static_cast<uint32_t>(gen() % n); };
+    const dbf::Date d{1900 + pick(120), 1 + pick(12), 1 + pick(28)};
     dbf::put_date(d, at(rec, f[4]));
     dbf::put_logical(gen() % 2 == 0, at(rec, f[5]));
     dbf::put_integer(static_cast<int32_t>(gen()), at(rec, f[6]));

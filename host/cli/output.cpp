@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
@@ -130,30 +131,49 @@ bool Output::commit() {
   return why_.empty();
 }
 
-Progress::Progress(const char* what, uint64_t total, uint64_t worth_showing)
-    : what_(what),
+std::string progress_line(std::string_view what, uint64_t done, uint64_t total, double seconds) {
+  constexpr int kWidth = 30;
+  const uint64_t pct = total == 0 ? 100 : std::min<uint64_t>(done, total) * 100 / total;
+  const auto filled = static_cast<int>(pct * kWidth / 100);
+  char bar[96];
+  std::snprintf(bar, sizeof bar, " [%.*s%*s] %3d%% ", filled, "##############################",
+                kWidth - filled, "", static_cast<int>(pct));
+  std::string out =
+      std::string(what) + bar + std::to_string(done) + "/" + std::to_string(total) + " records";
+  if (seconds < 1 || done == 0) return out;
+  const double rate = static_cast<double>(done) / seconds;
+  const auto left =
+      static_cast<uint64_t>(static_cast<double>(total - std::min(done, total)) / rate);
+  return out + ", " + std::to_string(static_cast<uint64_t>(rate)) + "/s, " + std::to_string(left) +
+         " s left";
+}
+
+Progress::Progress(std::string what, uint64_t total, uint64_t worth_showing, ProgressShown shown)
+    : what_(std::move(what)),
       total_(total),
-      wanted_(total >= worth_showing && os::stderr_is_terminal()),
+      wanted_(shown == ProgressShown::Always ||
+              (shown == ProgressShown::OnTerminal && total >= worth_showing &&
+               os::stderr_is_terminal())),
       start_(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() {
-  if (last_ >= 0) std::fprintf(stderr, "\r%*s\r", 60, "");
+  if (width_ > 0) std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
 }
 
 void Progress::update(uint64_t done) {
   if (!wanted_ || total_ == 0) return;
-  // A job done within a moment needs no bar.
-  if (last_ < 0 && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(300)) {
-    return;
-  }
-  const int pct = static_cast<int>(done * 100 / total_);
-  if (pct == last_) return;
-  last_ = pct;
-  constexpr int kWidth = 30;
-  const int filled = pct * kWidth / 100;
-  std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", what_, filled, "##############################",
-               kWidth - filled, "", pct);
+  const auto now = std::chrono::steady_clock::now();
+  // A job done within a moment needs no line; ten lines a second are plenty.
+  if (now - start_ < std::chrono::milliseconds(300)) return;
+  if (width_ > 0 && now - drawn_ < std::chrono::milliseconds(100)) return;
+  drawn_ = now;
+  const std::string line =
+      progress_line(what_, done, total_, std::chrono::duration<double>(now - start_).count());
+  // Blanks over what a longer line before left.
+  const int pad = width_ > line.size() ? static_cast<int>(width_ - line.size()) : 0;
+  std::fprintf(stderr, "\r%s%*s", line.c_str(), pad, "");
   std::fflush(stderr);
+  width_ = std::max(width_, line.size());
 }
 
 }  // namespace udf::host

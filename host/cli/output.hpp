@@ -87,22 +87,32 @@ class OutputFileSink : public dbf::FileSink {
   Output& out_;
 };
 
-// "udf dates [#####     ]  42%" on stderr when it is a terminal, the job is
-// large and it is still running after a moment; nothing otherwise.
+// When the progress line shows: on a terminal (the default), always
+// (--progress), never (--quiet).
+enum class ProgressShown : uint8_t { OnTerminal, Always, Never };
+
+// The progress line: "udf dates [#####     ]  42% 1260000/3000000 records,
+// 250000/s, 7 s left" (the rate and time left once a second has passed).
+std::string progress_line(std::string_view what, uint64_t done, uint64_t total, double seconds);
+
+// The progress line on stderr for a large job still running after a
+// moment, redrawn at most ten times a second and erased at the end.
 class Progress {
  public:
-  Progress(const char* what, uint64_t total, uint64_t worth_showing);
+  Progress(std::string what, uint64_t total, uint64_t worth_showing,
+           ProgressShown shown = ProgressShown::OnTerminal);
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   ~Progress();
   void update(uint64_t done);
 
  private:
-  const char* what_;
+  std::string what_;
   uint64_t total_;
   bool wanted_;
   std::chrono::steady_clock::time_point start_;
-  int last_ = -1;
+  std::chrono::steady_clock::time_point drawn_{};
+  std::size_t width_ = 0;  // of the line drawn last; 0 for none
 };
 
 }  // namespace udf::host

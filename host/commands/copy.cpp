@@ -4,6 +4,7 @@
 // each field again; --pack leaves deleted records out and renumbers memos.
 // The table, its memo file and its .cpg are written whole beside their
 // places and put there together at the end, the table last.
+#include <array>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -231,7 +232,10 @@ int plan_copy(Job& job, const Args& a, Plan& plan) {
 class Recoder {
  public:
   Recoder(const Plan& plan, const Args& a, dbf::MemoWriter* memos)
-      : plan_(plan), lossy_(a.lossy), memos_(memos) {}
+      : plan_(plan), lossy_(a.lossy), memos_(memos) {
+    // Between code pages of one byte a character, a table of bytes.
+    byte_to_byte_ = plan.encoder && plan.encoder->translation(*plan.decoder, table_);
+  }
 
   // Empty, or why the record cannot be copied.
   std::string make(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
@@ -275,8 +279,19 @@ class Recoder {
 
   // Text in the code page the plan converts it to.
   dbf::Misfit convert(std::string_view text, std::string& out) {
-    utf8_.clear();
     out.clear();
+    if (byte_to_byte_) {
+      std::size_t n = 0;
+      for (const char c : text) {
+        const int16_t b = table_[static_cast<uint8_t>(c)];
+        n += b < 0 ? 1 : 0;
+        out += b < 0 ? '?' : static_cast<char>(b);
+      }
+      if (n > 0 && !lossy_) return dbf::Misfit::NotInCodePage;
+      lacked += n;
+      return dbf::Misfit::None;
+    }
+    utf8_.clear();
     plan_.decoder->append(text, utf8_);
     const std::size_t n = plan_.encoder->append(utf8_, out);
     if (n > 0 && !lossy_) return dbf::Misfit::NotInCodePage;
@@ -320,6 +335,8 @@ class Recoder {
   const Plan& plan_;
   bool lossy_;
   dbf::MemoWriter* memos_;
+  bool byte_to_byte_ = false;
+  std::array<int16_t, 256> table_{};
   std::string utf8_;
   std::string converted_;
   std::string memo_;

@@ -5,6 +5,7 @@
 #include "dbf/export.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "dbf/column_plan.hpp"
@@ -63,7 +64,12 @@ not at all, never over an input.
 .sqlite3 name their format: --format may be left out, and one that contradicts them is refused.
 --format pgsql writes a script that psql runs as it is: one transaction,
 CREATE TABLE (--drop drops a table of that name first, --no-create loads into
-one there), then COPY's text format. --format sqlite -o FILE.db writes a
+one there), then COPY's text format. --if-exists says what a table of that
+name there meets: fail (the default), replace (as --drop), append (its
+columns checked as for --no-create), truncate (emptied first, in the same
+transaction) or upsert (rows of a --key there updated, the others added);
+--key F,... makes those fields a new table's primary key; --schema NAME puts the table in a PostgreSQL schema, which
+--create-schema creates when missing. --format sqlite -o FILE.db writes a
 SQLite database: a new file whole or not at all; into one there, the table
 is added in one transaction, and one of its name is replaced only with
 --drop. The table is named after the file (--table NAME); columns are in
@@ -135,6 +141,8 @@ struct Args {
   bool flag = false;                // a column of deletion flags
   std::string invalid = "missing";  // bytes that are no value of their type: missing or text
   bool strict = false;              // any value not written as the table holds it: an error
+  bool progress = false;            // the progress line even off a terminal
+  bool quiet = false;               // no progress line
   SelectionArgs selection{"skip"};
   TextArgs text;
   SqlArgs sql;
@@ -332,6 +340,12 @@ void warn_counts(const Job& job, const std::vector<std::string>& names,
   }
 }
 
+ProgressShown shown(const Args& a) {
+  return a.quiet      ? ProgressShown::Never
+         : a.progress ? ProgressShown::Always
+                      : ProgressShown::OnTerminal;
+}
+
 // --strict: the record and column of the first value not written as the
 // table holds it.
 int refused(const Job& job, const std::vector<std::string>& names, const dbf::RecordWriter& w,
@@ -353,7 +367,8 @@ int run(const Job& job, const Args& a) {
       warn_counts(job, a.sql.def.columns, w.nul(),
                   " held NUL bytes, which PostgreSQL's text cannot: left out");
     };
-    const int status = run_sql(job, a.sql, {a.cols.columns, *a.decoder, a.records, a.strict, warn});
+    const int status =
+        run_sql(job, a.sql, {a.cols.columns, *a.decoder, a.records, a.strict, shown(a), warn});
     a.cols.memo_files->report();
     return status;
   }
@@ -362,7 +377,8 @@ int run(const Job& job, const Args& a) {
   OutputSink sink(out);
   dbf::RecordWriter writer(a.as, sink, *a.decoder, a.cols.names);
   RuntimeSource source(t.handle);
-  Progress progress("udf export", t.whole_records, 200000);
+  Progress progress("udf export " + std::filesystem::path(job.table).filename().string(),
+                    t.whole_records, 200000, shown(a));
   const dbf::ExportResult r = dbf::export_records(
       source, t.header, t.whole_records, a.records, a.cols.columns, writer,
       [&progress](uint32_t recno) { progress.update(recno); }, a.strict);
@@ -400,6 +416,9 @@ Runner setup(CLI::App& app, CommonOptions& common) {
                  "text, in a text column")
       ->check(CLI::IsMember({"missing", "text"}))
       ->type_name("WHICH");
+  app.add_flag("--progress", a->progress,
+               "the progress line (records, rate, time left) even when stderr is no terminal");
+  app.add_flag("--quiet", a->quiet, "no progress line");
   app.add_flag("--strict", a->strict,
                "a value that cannot be written as the table holds it is an error, and "
                "nothing is written");

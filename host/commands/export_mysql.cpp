@@ -19,9 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// MariaDB's append, truncate and upsert load into a table that is there
+// (its columns checked first): a missing one is refused, not made.
 db::MysqlMode mode_of(const SqlArgs& a) {
-  if (a.drop) return db::MysqlMode::Replace;
-  return a.no_create ? db::MysqlMode::Append : db::MysqlMode::Create;
+  const std::string& m = a.if_exists;
+  if (a.drop || m == "replace") return db::MysqlMode::Replace;
+  if (m == "truncate") return db::MysqlMode::Truncate;
+  if (m == "upsert") return db::MysqlMode::Upsert;
+  return a.no_create || m == "append" ? db::MysqlMode::Append : db::MysqlMode::Create;
 }
 
 // Each N and F column's DECIMAL from its header and the digits of its
@@ -118,7 +123,6 @@ int plan_mysql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
     t.def.columns.push_back(db::mysql_quote(name));
     t.columns.push_back(std::move(name));
     t.def.types.push_back(c.sql);
-    if (c.source == dbf::ColumnSource::Recno) t.def.key = i;
     // Exact (the default): DECIMAL as wide as the texts; else the plan's.
     const bool exact = a.numeric.empty() || a.numeric == "exact";
     if (exact && db::needs_digits(c)) a.digit_columns.push_back(i);
@@ -126,6 +130,9 @@ int plan_mysql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   if (t.columns.empty()) {
     return bad_input(job.table,
                      "has no fields, and a MariaDB table needs a column: --recno gives one");
+  }
+  if (std::string why = plan_keys(plan, a.keys, t.def.keys); !why.empty()) {
+    return bad_input(job.table, why);
   }
   t.mode = mode_of(a);
   a.def.columns = t.columns;  // the names the load's warnings give

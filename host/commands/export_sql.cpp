@@ -6,6 +6,7 @@
 
 #include "db/copy_text.hpp"
 #include "db/names.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/cli/output.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
@@ -33,15 +34,32 @@ bool names_server(const std::string& output) {
 // Options of the SQL targets given to another: a usage error, else kGoOn.
 int options_fit(const std::string& format, const SqlArgs& a) {
   const bool sql = format == "pgsql" || format == "sqlite" || format == "mysql";
-  if (!sql && (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty() ||
-               !a.numeric.empty())) {
+  if (!sql &&
+      (!a.table.empty() || a.drop || a.no_create || a.keep_case || !a.conninfo.empty() ||
+       !a.numeric.empty() || !a.if_exists.empty() || !a.schema.empty() || !a.keys.empty())) {
     return usage_error(
-        "--table, --drop, --no-create, --keep-case, --numeric and --db are for --format pgsql, "
-        "sqlite and mysql",
+        "--table, --drop, --no-create, --if-exists, --key, --schema, --keep-case, --numeric and "
+        "--db are for --format pgsql, sqlite and mysql",
         "export");
+  }
+  if (a.if_exists == "upsert" && a.keys.empty()) {
+    return usage_error("--if-exists upsert updates rows by key: name it with --key", "export");
   }
   if (a.drop && a.no_create) {
     return usage_error("--drop removes the table that --no-create loads into: give one", "export");
+  }
+  if (a.drop && !a.if_exists.empty() && a.if_exists != "replace") {
+    return usage_error("--drop is --if-exists replace: give one", "export");
+  }
+  if (a.no_create && (a.if_exists == "fail" || a.if_exists == "replace")) {
+    return usage_error("--no-create loads into a table there: --if-exists append or truncate",
+                       "export");
+  }
+  if ((format == "sqlite" || format == "mysql") && !a.schema.empty()) {
+    return usage_error("--schema names a PostgreSQL schema: --format pgsql", "export");
+  }
+  if (a.create_schema && a.schema.empty()) {
+    return usage_error("--create-schema creates the schema --schema names: name it", "export");
   }
   if ((format == "sqlite" || format == "mysql") && !a.conninfo.empty()) {
     return usage_error("--db names a PostgreSQL server: --format pgsql", "export");
@@ -103,6 +121,16 @@ void add_sql_options(CLI::App& app, SqlArgs& a) {
       ->type_name("NAME");
   app.add_flag("--drop", a.drop, "pgsql, sqlite, mysql: drop a table of that name first");
   app.add_flag("--no-create", a.no_create, "pgsql, sqlite, mysql: load into a table that exists");
+  app.add_option("--if-exists", a.if_exists,
+                 "pgsql, sqlite, mysql: a table of that name there: fail (the default), replace "
+                 "it (as --drop), append the rows, truncate it first, or upsert by --key")
+      ->check(CLI::IsMember({"fail", "replace", "append", "truncate", "upsert"}))
+      ->type_name("WHICH");
+  app.add_option("--key", a.keys, "pgsql, sqlite, mysql: the primary key's fields (a new table's)")
+      ->delimiter(',')
+      ->type_name("F,...");
+  app.add_option("--schema", a.schema, "pgsql: the table in this schema")->type_name("NAME");
+  app.add_flag("--create-schema", a.create_schema, "pgsql: create the --schema when missing");
   app.add_flag("--keep-case", a.keep_case,
                "pgsql, sqlite, mysql: column names as written, not lower case");
   app.add_option("--numeric", a.numeric,
@@ -154,6 +182,25 @@ int check_sql_target([[maybe_unused]] Job& job, const std::string& format,
 #endif
 }
 
+std::string plan_keys(const dbf::ColumnPlan& plan, const std::vector<std::string>& names,
+                      std::vector<std::size_t>& keys) {
+  const auto is = [](const dbf::PlannedColumn& c, const std::string& name) {
+    return c.source == dbf::ColumnSource::Recno
+               ? dbf::ascii_lower(name) == "recno"
+               : c.field != nullptr && dbf::ascii_lower(c.field->name) == dbf::ascii_lower(name);
+  };
+  for (const std::string& name : names) {
+    std::size_t i = 0;
+    while (i < plan.columns.size() && !is(plan.columns[i], name)) ++i;
+    if (i == plan.columns.size()) return "--key " + name + ": no column of that field";
+    keys.push_back(i);
+  }
+  for (std::size_t i = 0; names.empty() && i < plan.columns.size(); ++i) {
+    if (plan.columns[i].source == dbf::ColumnSource::Recno) keys.push_back(i);
+  }
+  return {};
+}
+
 int strict_refusal(const Job& job, const std::string& column, uint32_t recno) {
   return bad_input(job.table, "record " + std::to_string(recno) +
                                   (column.empty() ? "" : ", column " + column) +
@@ -185,20 +232,32 @@ int plan_sql_table(const Job& job, const dbf::ColumnPlan& plan, SqlArgs& a) {
   for (std::size_t i = 0; i < plan.columns.size(); ++i) {
     t.types.push_back(plan.columns[i].sql);
     t.affinities.push_back(plan.columns[i].affinity);
-    if (plan.columns[i].source == dbf::ColumnSource::Recno) t.key = i;
   }
-  t.drop = a.drop;
+  if (std::string why = plan_keys(plan, a.keys, t.keys); !why.empty()) {
+    return bad_input(job.table, why);
+  }
+  const std::string mode = a.drop ? "replace" : a.if_exists;
+  t.drop = mode == "replace";
   t.create = !a.no_create;
+  t.keep = t.create && (mode == "append" || mode == "truncate" || mode == "upsert");
+  t.upsert = mode == "upsert";
+  t.empty = mode == "truncate";
+  std::vector<std::string> all = {t.name};
+  if (!a.schema.empty()) {
+    t.schema = db::identifier(a.schema, a.keep_case);
+    t.create_schema = a.create_schema;
+    t.name = t.schema + "." + t.name;
+    all.push_back(t.schema);
+  }
   if (a.target != SqlTarget::Script && a.target != SqlTarget::Server) return kGoOn;
   // The server would shorten a longer name, and so load or drop another.
-  std::vector<std::string> all = {t.name};
   all.insert(all.end(), t.columns.begin(), t.columns.end());
   for (const std::string& id : all) {
     if (const std::string n = db::unquoted(id); n.size() > db::kPostgresNameBytes) {
       return bad_input(job.table, "the name " + id + " is " + std::to_string(n.size()) +
                                       " bytes long, and PostgreSQL's hold " +
                                       std::to_string(db::kPostgresNameBytes) +
-                                      " at most: --table or --fields gives a shorter one");
+                                      " at most: give a shorter one");
     }
   }
   return kGoOn;
@@ -310,7 +369,8 @@ int write_script(const Job& job, const SqlArgs& a, const SqlRows& rows, db::RowW
 
 db::LoadResult load_table_rows(const Job& job, const SqlRows& rows, db::RowWriter& writer) {
   RuntimeSource source(job.stream.handle);
-  Progress progress("udf export", job.stream.whole_records, 200000);
+  Progress progress("udf export " + fs::path(job.table).filename().string(),
+                    job.stream.whole_records, 200000, rows.progress);
   return db::load_rows(
       source, job.stream.header, job.stream.whole_records, rows.records, rows.columns, writer,
       [&progress](uint32_t recno) { progress.update(recno); }, rows.strict);

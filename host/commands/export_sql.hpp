@@ -29,6 +29,10 @@ struct SqlArgs {
   std::string table;  // --table; the table file's name when empty
   bool drop = false;
   bool no_create = false;
+  std::string if_exists;  // --if-exists: fail (when empty), replace, append, truncate, upsert
+  std::vector<std::string> keys;  // --key: the primary key's fields
+  std::string schema;             // --schema
+  bool create_schema = false;
   bool keep_case = false;
   std::string conninfo;  // --db, or -o when it is a postgresql:// URI
   std::string numeric;   // --numeric: exact (when empty), declared or double
@@ -70,11 +74,16 @@ struct SqlRows {
   const dbf::TextDecoder& decoder;
   const dbf::Selection& records;
   bool strict;  // stop at the first value not written as the table holds it
+  ProgressShown progress;
   std::function<void(const db::RowWriter&)> warn;  // after a load, for its counts
 };
 
 // --strict's error: the record and column of the first value not written
 // as the table holds it.
+// The columns of --key's fields (the record number by default, when it is
+// a column); why not, for a name that is no column's.
+std::string plan_keys(const dbf::ColumnPlan& plan, const std::vector<std::string>& names,
+                      std::vector<std::size_t>& keys);
 int strict_refusal(const Job& job, const std::string& column, uint32_t recno);
 // The same for a load that stopped there: its column from the writer's counts.
 int refused_load(const Job& job, const SqlArgs& a, const db::RowWriter& w, uint32_t recno);

@@ -2,6 +2,7 @@
 // writer. Types come from --fields, or from a first pass over the file
 // (dbf::Inference); the second pass streams the records out, so memory
 // stays the same whatever the file's size.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -65,7 +66,7 @@ struct Args {
 // A field of the table and the source column it takes.
 struct Column {
   std::string name;
-  dbf::FieldType type;
+  dbf::FieldSpec type;
   std::string source;  // the column's name in the source
 };
 
@@ -81,7 +82,8 @@ std::string field_name(std::string_view column, std::map<std::string, int>& take
   name = dbf::ascii_upper(name.empty() ? "F" : name);
   for (int n = ++taken[name]; n > 1; n = ++taken[name]) {
     const std::string suffix = "_" + std::to_string(n);
-    name = name.substr(0, dbf::kMaxNameLength - suffix.size()) + suffix;
+    name.resize(std::min(name.size(), dbf::kMaxNameLength - suffix.size()));
+    name += suffix;
   }
   return name;
 }
@@ -114,7 +116,7 @@ int named_columns(const Args& a, const std::vector<std::string>& header, std::ve
       return usage_error("--fields: \"" + std::string(one) + "\" names no type", "import");
     }
     std::string why;
-    const auto type = dbf::field_type(one.substr(space + 1), why);
+    const auto type = dbf::field_spec(one.substr(space + 1), why);
     if (!type) return usage_error("--fields: " + why, "import");
     const std::string name(one.substr(0, space));
     if (!header.empty() && std::none_of(header.begin(), header.end(), [&](const std::string& h) {
@@ -264,7 +266,7 @@ class RecordMaker {
   std::size_t lacked = 0;
 
  private:
-  dbf::Misfit put(const dbf::FieldType& t, const dbf::Field& f, std::string_view text,
+  dbf::Misfit put(const dbf::FieldSpec& t, const dbf::Field& f, std::string_view text,
                   std::span<uint8_t> to) {
     if ((t.type != 'M' && t.holds != dbf::Holds::DbvPointer) || text.empty()) {
       if (t.type == 'M') return dbf::put_memo_block(0, to);

@@ -101,7 +101,7 @@ TEST(CreateTable, KeyAndTypesInTheDialect) {
   t.columns = {"recno", "name"};
   t.types = {{db::Base::Integer}, {db::Base::Varchar, 10}};
   t.affinities = {dbf::Affinity::Integer, dbf::Affinity::Text};
-  t.key = 0;
+  t.keys = {0};
   EXPECT_EQ(db::create_table(t, db::Dialect::Postgres),
             "CREATE TABLE \"order\" (\n  recno integer PRIMARY KEY,\n  name varchar(10)\n);\n");
   EXPECT_EQ(db::create_table(t, db::Dialect::Sqlite),
@@ -131,3 +131,55 @@ TEST(CreateTable, DropCreateAndCopyTarget) {
 }
 
 }  // namespace
+
+// What a table there meets, as the statements before the rows say it.
+TEST(CreateTable, WhatATableThereMeets) {
+  struct Case {
+    bool keep;
+    bool empty;
+    bool schema;
+    db::Dialect dialect;
+    const char* sql;
+  };
+  using D = db::Dialect;
+  const Case cases[] = {
+      {true, false, false, D::Postgres, "CREATE TABLE IF NOT EXISTS t (\n  a integer\n);\n"},
+      {true, true, false, D::Postgres,
+       "CREATE TABLE IF NOT EXISTS t (\n  a integer\n);\nTRUNCATE t;\n"},
+      {true, true, false, D::Sqlite,
+       "CREATE TABLE IF NOT EXISTS t (\n  a INTEGER\n);\nDELETE FROM t;\n"},
+      {false, false, true, D::Postgres,
+       "CREATE SCHEMA IF NOT EXISTS s;\nCREATE TABLE s.t (\n  a integer\n);\n"},
+  };
+  for (const Case& c : cases) {
+    db::TableDef t;
+    t.name = c.schema ? "s.t" : "t";
+    t.schema = c.schema ? "s" : "";
+    t.create_schema = c.schema;
+    t.columns = {"a"};
+    t.types = {{db::Base::Integer}};
+    t.affinities = {dbf::Affinity::Integer};
+    t.keep = c.keep, t.empty = c.empty;
+    EXPECT_EQ(db::drop_and_create(t, c.dialect), c.sql);
+  }
+}
+
+// A key of two columns, and the upsert's statements in both dialects.
+TEST(CreateTable, KeysAndUpsert) {
+  db::TableDef t;
+  t.name = "t";
+  t.columns = {"a", "b", "c"};
+  t.types = {{db::Base::Integer}, {db::Base::Integer}, {db::Base::Text}};
+  t.affinities = {dbf::Affinity::Integer, dbf::Affinity::Integer, dbf::Affinity::Text};
+  t.keys = {0, 1};
+  t.keep = t.upsert = true;
+  EXPECT_EQ(db::drop_and_create(t, db::Dialect::Postgres),
+            "CREATE TABLE IF NOT EXISTS t (\n  a integer,\n  b integer,\n  c text,\n"
+            "  PRIMARY KEY (a, b)\n);\nCREATE TEMP TABLE udf_staging (LIKE t) ON COMMIT DROP;\n");
+  EXPECT_EQ(db::copy_target(t), "udf_staging (a, b, c)");
+  EXPECT_EQ(db::upsert_from_staging(t),
+            "INSERT INTO t (a, b, c) SELECT a, b, c FROM udf_staging ON CONFLICT (a, b) DO "
+            "UPDATE SET c = excluded.c;\n");
+  t.keys = {0, 1, 2};
+  EXPECT_EQ(db::on_conflict(t), " ON CONFLICT (a, b, c) DO NOTHING");
+}

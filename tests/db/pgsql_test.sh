@@ -126,6 +126,70 @@ expect "rows into a table that takes them" "1.0 a,2.0 b" \
   > /dev/null 2> "$tmp/err" && fail "loaded into no table"
 grep -q 'no table nowhere is there' "$tmp/err" || fail "why not: $(cat "$tmp/err")"
 
+# --if-exists, one mode after another on the same table, script and direct
+# load alike, into a schema made on the way: each leaves the rows it says.
+for how in script direct; do
+  q -c 'DROP SCHEMA IF EXISTS app CASCADE'
+  while IFS=';' read -r mode status rows; do
+    if [ "$how" = script ]; then
+      # shellcheck disable=SC2086 # the mode's words
+      "$udf" export "$tmp/typed.dbf" --format pgsql --schema app --create-schema $mode \
+        2> "$tmp/err" | q > /dev/null 2>> "$tmp/err"
+    else
+      # shellcheck disable=SC2086
+      "$udf" export "$tmp/typed.dbf" --schema app --create-schema $mode --db "$conninfo" \
+        > /dev/null 2> "$tmp/err"
+    fi
+    # shellcheck disable=SC2181 # either branch's status
+    if [ $? -eq 0 ]; then got=ok; else got=refused; fi
+    expect "$how $mode: status" "$status" "$got"
+    expect "$how $mode: rows" "$rows" "$(q -c "SELECT count(*) FROM app.typed")"
+  done << 'END'
+--if-exists append;ok;2
+--if-exists append;ok;4
+--if-exists fail;refused;4
+;refused;4
+--if-exists truncate;ok;2
+--if-exists replace;ok;2
+--drop;ok;2
+END
+done
+q -c "ALTER TABLE app.typed ALTER COLUMN id TYPE integer"
+"$udf" export "$tmp/typed.dbf" --schema app --if-exists append --db "$conninfo" > /dev/null \
+  2> "$tmp/err" && fail "appended into other types"
+grep -q 'column id of app.typed is integer, ours numeric' "$tmp/err" ||
+  fail "why not: $(cat "$tmp/err")"
+for bad in "--drop --if-exists append" "--no-create --if-exists fail" "--create-schema"; do
+  # shellcheck disable=SC2086
+  "$udf" export "$tmp/typed.dbf" --format pgsql $bad > /dev/null 2>&1
+  expect "usage: $bad" 2 $?
+done
+
+# --key declares a new table's primary key; --if-exists upsert updates the
+# rows of a key there and adds the others, script and direct load alike.
+for how in script direct; do
+  keyed() { # OPTIONS...
+    if [ "$how" = script ]; then
+      "$udf" export "$tmp/typed.dbf" --format pgsql --table keyed --key ID "$@" | q > /dev/null
+    else
+      "$udf" export "$tmp/typed.dbf" --table keyed --key ID "$@" --db "$conninfo" > /dev/null
+    fi
+  }
+  q -c "DROP TABLE IF EXISTS keyed"
+  keyed || fail "$how: a keyed table"
+  expect "$how: the key" "id" "$(q -c "SELECT string_agg(a.attname, ',') FROM pg_index i
+    JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey)
+    WHERE i.indrelid = 'keyed'::regclass AND i.indisprimary")"
+  q -c "UPDATE keyed SET name = 'z'; INSERT INTO keyed VALUES (3, 'c')"
+  keyed --if-exists upsert || fail "$how: upsert"
+  expect "$how: rows after upsert" "1 a,2 b,3 c" \
+    "$(q -c "SELECT string_agg(id || ' ' || name, ',' ORDER BY id) FROM keyed")"
+done
+"$udf" export "$tmp/typed.dbf" --format pgsql --if-exists upsert > /dev/null 2>&1
+expect "upsert without --key" 2 $?
+"$udf" export "$tmp/typed.dbf" --format pgsql --key NOPE > /dev/null 2> "$tmp/err"
+expect "--key of no field" 1 $?
+
 # PostgreSQL's system columns get _2 as repeats do, in one warning; a name
 # PostgreSQL would shorten is refused before anything is written.
 python3 "$here/make_table.py" "$tmp/system.dbf" 'XMIN:C:2:0,CTID:N:2:0,OID:C:1:0' 'a|1|b'

@@ -86,7 +86,7 @@ TEST(CopyScript, TextInPlaceAsAlone) {
       }
     }
     ASSERT_TRUE(writer.finish());
-    expected += db::script_tail();
+    expected += db::script_tail(t);
     EXPECT_EQ(sink.text, expected) << page;
     EXPECT_EQ(writer.undecoded(), (std::vector<uint64_t>{lacking, lacking})) << page;
   }
@@ -121,7 +121,7 @@ TEST(CopyScript, TableToScript) {
   t.columns = {"recno", "name", "qty", "n", "born", "ok"};
   t.types = {{db::Base::Integer}, {db::Base::Varchar, 6}, {db::Base::Numeric, 5, 2},
              {db::Base::Integer}, {db::Base::Date},       {db::Base::Boolean}};
-  t.key = 0;
+  t.keys = {0};
   t.drop = true;
   dbf::StringSink sink;
   db::CopyScriptWriter writer(sink, *decoder, t);

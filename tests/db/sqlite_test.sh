@@ -81,6 +81,36 @@ grep -q 'names a PostgreSQL database, and --format sqlite another format' "$tmp/
   fail "why not: $(cat "$tmp/err")"
 expect "files after contradictions" "named.db named.sqlite named.sqlite3" "$(cd "$tmp/fmt" && echo *)"
 
+# --if-exists, one mode after another on the same table.
+while IFS=';' read -r mode status rows; do
+  # shellcheck disable=SC2086 # the mode's words
+  "$udf" export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/modes.db" $mode 2> "$tmp/err"
+  expect "--if-exists $mode: status" "$status" $?
+  expect "--if-exists $mode: rows" "$rows" \
+    "$(sqlite3 "$tmp/fmt/modes.db" "SELECT count(*) FROM table_cp850")"
+done << 'END'
+--if-exists append;0;3
+--if-exists append;0;6
+--if-exists fail;1;6
+--if-exists truncate;0;3
+--if-exists replace;0;3
+END
+refused "--schema in SQLite" 2 export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/modes.db" \
+  --schema app
+rm "$tmp/fmt/modes.db"
+
+# --key declares the primary key; --if-exists upsert updates the rows of a
+# key there and adds the others.
+"$udf" export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/keyed.db" --key NAME || fail "--key"
+expect "the key" "name" \
+  "$(sqlite3 "$tmp/fmt/keyed.db" "SELECT name FROM pragma_table_info('table_cp850') WHERE pk = 1")"
+sqlite3 "$tmp/fmt/keyed.db" "UPDATE table_cp850 SET city = 'x'; INSERT INTO table_cp850 (name) VALUES ('Zed')"
+"$udf" export "$fixtures/table_cp850.dbf" -o "$tmp/fmt/keyed.db" --key NAME --if-exists upsert ||
+  fail "upsert"
+expect "rows after upsert" "4 0 1" "$(sqlite3 "$tmp/fmt/keyed.db" "SELECT count(*),
+  sum(city = 'x'), sum(name = 'Zed') FROM table_cp850" | tr '|' ' ')"
+rm "$tmp/fmt/keyed.db"
+
 # A new database through a link: the link's target is made, the link stays.
 mkdir "$tmp/d"
 ln -s made.db "$tmp/d/link.db"

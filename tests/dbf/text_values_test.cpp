@@ -15,11 +15,11 @@
 
 namespace {
 
-using dbf::FieldType;
+using dbf::FieldSpec;
 using dbf::Holds;
 using dbf::Misfit;
 
-TEST(FieldType, NamesAndRefusals) {
+TEST(FieldSpec, NamesAndRefusals) {
   struct Case {
     std::string text;
     bool ok;
@@ -41,7 +41,7 @@ TEST(FieldType, NamesAndRefusals) {
   };
   for (const auto& c : cases) {
     std::string why;
-    const auto t = dbf::field_type(c.text, why);
+    const auto t = dbf::field_spec(c.text, why);
     ASSERT_EQ(t.has_value(), c.ok) << c.text << ": " << why;
     if (!t) {
       EXPECT_FALSE(why.empty()) << c.text;
@@ -81,7 +81,7 @@ TEST(Inference, EachColumnGetsTheTypeItsValuesNeed) {
   for (const auto& c : cases) {
     dbf::Inference inf;
     for (const auto& v : c.values) inf.see(v, v.size());
-    const FieldType t = inf.type();
+    const FieldSpec t = inf.type();
     EXPECT_EQ(t.type, c.type) << c.values.front();
     EXPECT_EQ(t.width, c.width) << c.values.front();
     EXPECT_EQ(t.decimals, c.decimals) << c.values.front();
@@ -92,7 +92,7 @@ TEST(PutValue, TextReadsBackAsTheValue) {
   const auto encoder = dbf::TextEncoder::open("1252");
   ASSERT_TRUE(encoder);
   struct Case {
-    FieldType type;
+    FieldSpec type;
     std::string text;
     Misfit misfit;
     std::string decoded;  // decode's text, "null" for none

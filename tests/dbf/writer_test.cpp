@@ -328,6 +328,16 @@ TEST(TextEncoder, CodePagesOfOneByteAndUtf8) {
     EXPECT_EQ(e->append(c.utf8, out), c.lacked) << c.code_page;
     EXPECT_EQ(out, c.stored) << c.code_page;
   }
+  // From one page to another a byte at a time, as the text would go.
+  const auto to1252 = dbf::TextEncoder::open("1252");
+  const auto from850 = dbf::TextDecoder::open("850");
+  std::array<int16_t, 256> table{};
+  ASSERT_TRUE(to1252 && from850 && to1252->translation(*from850, table));
+  EXPECT_EQ(table['A'], 'A');
+  EXPECT_EQ(table[0x81], 0xFC);  // u-umlaut
+  EXPECT_EQ(table[0xB0], -1);    // a shade block, which 1252 lacks
+  const auto utf8 = dbf::TextEncoder::open("utf-8");
+  EXPECT_FALSE(utf8->translation(*from850, table));
   EXPECT_FALSE(dbf::TextEncoder::open("932"));  // characters of two bytes
   EXPECT_FALSE(dbf::TextEncoder::open("no such page"));
   EXPECT_EQ(dbf::driver_for(1252), 0x03);
