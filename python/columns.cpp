@@ -447,7 +447,8 @@ class IntegerBuilder : public Builder {
 class RealBuilder : public Builder {
  public:
   explicit RealBuilder(const dbf::Field& f)
-      : field_(f), plain_double_(f.type == 'B' && !f.level7 && !f.flagged()) {}
+      : field_(f),
+        plain_double_(dbf::field_type(f) == dbf::FieldType::Double && !f.level7 && !f.flagged()) {}
   void reserve(std::size_t n) override { values_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
     if (plain_double_ && std::size_t{field_.offset} + sizeof(double) <= record.size()) {
