@@ -89,9 +89,11 @@ def test_values_equal_dbfread(path, deleted, tmp_path):
     check_against_dbfread(path, deleted, tmp_path, codec(path))
 
 
-@pytest.mark.skipif(not debian_tables(), reason="no tables fetched by tools/debian-tables.sh")
-@pytest.mark.parametrize("path", debian_tables(), ids=lambda p: os.path.relpath(p, DEBIAN))
+@pytest.mark.parametrize("path", debian_tables() or [None],
+                         ids=lambda p: os.path.relpath(p, DEBIAN) if p else "none")
 def test_debian_tables_equal_dbfread(path, tmp_path):
+    if path is None:
+        pytest.skip("no tables fetched by tools/debian-tables.sh")
     encoding = debian_truth().get(os.path.basename(path)) or codec(path)
     check_against_dbfread(path, "skip", tmp_path, encoding)
 
