@@ -54,12 +54,23 @@ void error_line(std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+namespace {
+std::string& last() {
+  static std::string why;
+  return why;
+}
+}  // namespace
+
+const std::string& last_reason() { return last(); }
+
 int bad_input(std::string_view file, std::string_view what) {
+  last() = what;
   error_line("udf: " + std::string(file) + ": " + std::string(what));
   return kExitBadInput;
 }
 
 int usage_error(std::string_view message, std::string_view command) {
+  last() = message;
   error_line("udf: " + std::string(message) + "\nTry 'udf " + std::string(command) +
              (command.empty() ? "" : " ") + "--help' for more.");
   return kExitUsage;
