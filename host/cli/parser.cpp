@@ -141,7 +141,7 @@ int drive_tables(const Command& command, std::span<const Command* const> command
       !why.empty()) {
     return usage_error(why, command.name);
   }
-  if (tables.empty()) return usage_error("a TABLE is needed", command.name);
+  if (tables.empty()) return usage_error("TABLE is required", command.name);
   if (tables.size() == 1 && tables == common.tables) {
     common.table = tables.front();
     return drive(command, runner, ctx, common);
