@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "host/common/ascii.hpp"
+#include "dbf/ascii_case.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
 
@@ -13,14 +13,8 @@ namespace udf::host {
 namespace fs = std::filesystem;
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : c; });
-  return s;
-}
-
 bool is_table_file(const fs::directory_entry& e) {
-  return e.is_regular_file() && lower(e.path().extension().string()) == ".dbf";
+  return e.is_regular_file() && dbf::ascii_lower(e.path().extension().string()) == ".dbf";
 }
 
 std::string add_folder(const fs::path& dir, std::vector<std::string>& out) {
@@ -64,11 +58,14 @@ std::vector<std::string> table_names(const std::vector<std::string>& tables) {
   std::vector<std::string> names;
   std::set<std::string> taken;
   for (const std::string& t : tables) {
-    const std::string stem = lower(fs::path(t).stem().string());
+    const std::string stem = dbf::ascii_lower(fs::path(t).stem().string());
     std::string name = stem;
     for (int n = 2; taken.count(name) != 0; ++n) name = stem + "_" + std::to_string(n);
-    if (name != stem)
-      error_line("udf: warning: " + t + ": named " + name + ", as " + stem + " is taken");
+    if (name != stem) {
+      std::string note = "udf: warning: ";
+      note.append(t).append(": named ").append(name).append(", as ").append(stem);
+      error_line(note.append(" is taken"));
+    }
     taken.insert(name);
     names.push_back(name);
   }
@@ -81,10 +78,13 @@ int run_tables(const std::vector<std::string>& tables,
   std::size_t loaded = 0;
   std::vector<std::string> refused;
   for (std::size_t i = 0; i < tables.size(); ++i) {
+    take_last_reason();
     if (one(tables[i], names[i]) == kExitOk) {
       ++loaded;
     } else {
-      refused.push_back(fs::path(tables[i]).filename().string() + ": " + last_reason());
+      const std::string why = take_last_reason();
+      refused.push_back(fs::path(tables[i]).filename().string() + ": " +
+                        (why.empty() ? "failed, as said above" : why));
     }
   }
   std::string sum = "udf: " + std::to_string(loaded) + (loaded == 1 ? " table" : " tables") +

@@ -414,7 +414,7 @@ std::string for_table(Args& a, const std::string& prefix, const std::string& nam
            "before each file's name";
   }
   std::string format = a.format;
-  if (choose_format(format, output, a.sql) != kGoOn) return last_reason();
+  if (choose_format(format, output, a.sql) != kGoOn) return take_last_reason();
   if (format == "pgsql" || format == "mysql") {
     const bool file = output.find("://") == std::string::npos && a.sql.conninfo.empty();
     if (!output.empty() && output != "-" && file) {

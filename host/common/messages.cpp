@@ -1,6 +1,7 @@
 #include "host/common/messages.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "host/common/status.hpp"
 
@@ -61,7 +62,7 @@ std::string& last() {
 }
 }  // namespace
 
-const std::string& last_reason() { return last(); }
+std::string take_last_reason() { return std::exchange(last(), {}); }
 
 int bad_input(std::string_view file, std::string_view what) {
   last() = what;
