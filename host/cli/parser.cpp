@@ -139,7 +139,8 @@ int drive_tables(const Command& command, std::span<const Command* const> command
   std::vector<std::string> tables;
   if (const std::string why = expand_tables(common.tables, common.tables_from, tables);
       !why.empty()) {
-    return usage_error(why, command.name);
+    error_line("udf: " + why);
+    return kExitBadInput;
   }
   if (tables.empty()) return usage_error("TABLE is required", command.name);
   if (tables.size() == 1 && tables == common.tables) {

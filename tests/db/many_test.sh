@@ -81,6 +81,8 @@ if [ -n "$state" ]; then
     "$(q -c "SELECT table_name FROM information_schema.tables WHERE table_schema = 'many'
              ORDER BY table_name" | xargs)"
   has "pg summary" "udf: 4 tables loaded, 1 refused: broken.dbf: "
+  # Gone again, so that other tests' look-ups by table name see their own.
+  q -c 'DROP SCHEMA many CASCADE' > /dev/null || fail "drop the schema"
 fi
 [ "$failures" -eq 0 ] || exit 1
 echo "many tables: all checks passed"
