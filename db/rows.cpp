@@ -36,6 +36,7 @@ Magnitude magnitude_of(std::string_view t) {
   Magnitude m;
   bool seen = false;  // a digit other than a leading zero
   bool point = false;
+  std::size_t zeros = 0;  // after the point, counted once a digit follows
   std::size_t i = 0;
   for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
     if (t[i] == '.') {
@@ -46,7 +47,12 @@ Magnitude magnitude_of(std::string_view t) {
         if (point) --m.whole;  // 0.05: below the point
         continue;
       }
-      ++m.significant;
+      if (point && t[i] == '0') {
+        ++zeros;  // 1.50000: the zeros that end a fraction say nothing of the value
+        continue;
+      }
+      m.significant += 1 + zeros;
+      zeros = 0;
       if (!point) ++m.whole;
     }
   }
@@ -71,8 +77,10 @@ std::optional<int64_t> whole_number(const dbf::Value& v) {
 
 bool double_keeps(const dbf::Value& v) {
   if (v.exact) {
-    const uint64_t mag =
+    uint64_t mag =
         v.units < 0 ? 0 - static_cast<uint64_t>(v.units) : static_cast<uint64_t>(v.units);
+    // "1.442000000000000": a fraction's ending zeros take no digit of a double's.
+    for (uint8_t scale = v.scale; scale > 0 && mag % 10 == 0 && mag != 0; --scale) mag /= 10;
     return mag < 1000000000000000ULL;  // 15 digits
   }
   return magnitude_of(v.text).significant <= 15;

@@ -92,16 +92,35 @@ class StringsBuilder : public ObjectBuilder {
   StringMaker maker_;
 };
 
+// C and V: decoded without the GIL, into one buffer a block; flush() only
+// makes (or shares) the strings.
 class TextBuilder : public StringsBuilder {
  public:
   using StringsBuilder::StringsBuilder;
-  void make(std::span<const uint8_t> record) override {
+  void add(std::span<const uint8_t> record) override {
     const dbf::Value v = dbf::decode(field_, record, scratch_);
-    if (v.missing()) return push_none();
-    push(maker_.make(v.text));
+    if (v.missing()) return texts_.push_back({kMissing, 0});
+    texts_.push_back({static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(v.text.size())});
+    bytes_.append(v.text);
   }
+  void flush() override {
+    for (const auto& [at, size] : texts_) {
+      if (at == kMissing) {
+        push_none();
+      } else {
+        push(maker_.make(std::string_view(bytes_).substr(at, size)));
+      }
+    }
+    texts_.clear();
+    bytes_.clear();
+  }
+  // Never called: add() keeps the text, not the record.
+  void make(std::span<const uint8_t> /*record*/) override {}
 
  private:
+  static constexpr uint32_t kMissing = UINT32_MAX;
+  std::vector<std::pair<uint32_t, uint32_t>> texts_;  // where in bytes_, how long
+  std::string bytes_;
   std::string scratch_;
 };
 
@@ -428,7 +447,8 @@ class IntegerBuilder : public Builder {
 class RealBuilder : public Builder {
  public:
   explicit RealBuilder(const dbf::Field& f)
-      : field_(f), plain_double_(f.type == 'B' && !f.level7 && !f.flagged()) {}
+      : field_(f),
+        plain_double_(dbf::field_type(f) == dbf::FieldType::Double && !f.level7 && !f.flagged()) {}
   void reserve(std::size_t n) override { values_.reserve(n); }
   void add(std::span<const uint8_t> record) override {
     if (plain_double_ && std::size_t{field_.offset} + sizeof(double) <= record.size()) {

@@ -12,6 +12,7 @@
 #include "dbf/ascii_case.hpp"
 #include "dbf/codepage.hpp"
 #include "dbf/encode.hpp"
+#include "dbf/field_types.hpp"
 #include "dbf/layout.hpp"
 #include "dbf/memo_file.hpp"
 #include "dbf/values.hpp"
@@ -130,7 +131,7 @@ int lay_out_fields(const Job& job, const Args& a, dbf::WriteDialect to,
     if (dbf::memo::is_memo_field(*f)) {
       out.width = pointer_width(to);
       way = Way::Memo;
-    } else if (f->type == 'C' && plan.encoder && !in(kept, f)) {
+    } else if (dbf::field_type(*f) == dbf::FieldType::Text && plan.encoder && !in(kept, f)) {
       way = Way::Text;
     }
     plan.fields.push_back({f, plan.layout.fields.size(), way});

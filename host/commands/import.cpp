@@ -1,5 +1,5 @@
-// udf import: a table made from CSV or JSON Lines through the DBF library's
-// writer. Types come from --fields, or from a first pass over the file
+// udf import: a table made from CSV, JSON Lines or a SQLite query through
+// the DBF library's writer. Types come from --fields, or from a first pass over the file
 // (dbf::Inference); the second pass streams the records out, so memory
 // stays the same whatever the file's size.
 #include <algorithm>
@@ -14,6 +14,9 @@
 #include "dbf/text_rows.hpp"
 #include "dbf/text_values.hpp"
 #include "dbf/writer.hpp"
+#if defined(UDF_HAVE_SQLITE)
+#include "db/sqlite_rows.hpp"
+#endif
 #include "host/cli/options.hpp"
 #include "host/cli/table_output.hpp"
 #include "host/common/messages.hpp"
@@ -25,7 +28,9 @@ namespace {
 constexpr const char* kHelp =
     R"help(Makes a table from a CSV file (RFC 4180, UTF-8, a header row of names)
 or JSON Lines (one flat object a line; --format jsonl, or a .jsonl or .ndjson
-file). --fields names each field and its type, in the order of the table:
+file), or the rows of a SQLite query (--sqlite FILE --query "SELECT ...",
+or --table NAME for all of a table's). --fields names each field and its
+type, in the order of the table:
   "NAME C(40),BORN D,BIRTH packed,NOTES dbv,PRICE N(10,2)"
 (C(W), N(W,D), F(W,D), D, L, M, I, B, Y, T; packed: a packed date in C(3);
 dbv: a memo in the DBV file beside the table, its pointer in C(6)). Each
@@ -37,20 +42,27 @@ to L; other text to C of the longest value in bytes of the code page, or M
 past 254 bytes). An empty value is a blank. Standard input ('-') is read
 once, so it needs --fields.
 
+A SQLite database is opened read-only and never changed: the query must be
+one statement that only reads, and it runs once a pass. Its values are read
+as their text (integers and reals as numbers, NULL as a blank), so types
+are inferred as from CSV; the columns' declared types are not used. A BLOB
+is refused: cast it in the query to what the field should hold.
+
 --dialect dbase3|dbase4|foxpro|vfp (dbase3 by default; where a type needs
 another, the first that holds it, and a note says so); a type the dialect
 lacks is refused. --encoding NAME is the table's code page (1252 by
 default): its language-driver byte and a .cpg file beside it say so. A value
-that does not fit its field is refused, naming the line and field; with
---lossy a character the code page lacks is written as '?', counted in a
-warning. The table and its memo, DBV and .cpg files are written as udf copy
+that does not fit its field is refused, naming the line (or row) and field;
+with --lossy a character the code page lacks is written as '?', counted in
+a warning. The table and its memo, DBV and .cpg files are written as udf copy
 writes them: whole or not at all, an existing table replaced only with
 --force.
 
 Examples:
   printf 'NAME,BORN,PRICE\nAda,1815-12-10,12.50\n' > names.csv
   udf import names.csv -o names.dbf
-  udf import names.csv -o names4.dbf --fields "NAME C(20),BORN packed,PRICE N(8,2)" --dialect dbase4)help";
+  udf import names.csv -o names4.dbf --fields "NAME C(20),BORN packed,PRICE N(8,2)" --dialect dbase4
+  udf import --sqlite tests/fixtures/shop.sqlite --query "SELECT id, name, price FROM items WHERE price > 1" -o items.dbf)help";
 
 struct Args {
   std::string source;
@@ -59,9 +71,15 @@ struct Args {
   std::string dialect;
   std::string encoding = "1252";
   std::string format;
+  std::string sqlite;  // a database, the source instead of a file of text
+  std::string query;
+  std::string table;
   bool force = false;
   bool lossy = false;
 };
+
+// What messages about the source name.
+const std::string& origin(const Args& a) { return a.sqlite.empty() ? a.source : a.sqlite; }
 
 // A field of the table and the source column it takes.
 struct Column {
@@ -122,38 +140,74 @@ int named_columns(const Args& a, const std::vector<std::string>& header, std::ve
     if (!header.empty() && std::none_of(header.begin(), header.end(), [&](const std::string& h) {
           return dbf::ascii_upper(h) == dbf::ascii_upper(name);
         })) {
-      return bad_input(a.source, "--fields " + name + ": no column of that name");
+      return bad_input(origin(a), "--fields " + name + ": no column of that name");
     }
     out.push_back({field_name(name, taken), *type, name});
   }
   return kGoOn;
 }
 
-// The source opened for a pass: kGoOn, or the status after the message.
-struct Source {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
-  std::unique_ptr<dbf::TextRows> rows;
-};
-int open_source(const Args& a, dbf::TextRows::Format format, Source& s) {
-  if (a.source == "-") {
-    s.rows = std::make_unique<dbf::TextRows>(stdin, format);
+// The source's rows for a pass: a file of text, or a SQLite query's rows,
+// both as the text of each column.
+class Source {
+ public:
+  // kGoOn, or the status after the message.
+  int open(const Args& a, dbf::TextRows::Format format) {
+#if defined(UDF_HAVE_SQLITE)
+    if (!a.sqlite.empty()) {
+      // SQLite would name a missing file only as "unable to open".
+      if (!std::filesystem::is_regular_file(a.sqlite)) return bad_input(a.sqlite, "no such file");
+      sql_ = std::make_unique<db::SqliteRows>();
+      const std::string why =
+          sql_->open(a.sqlite, a.table.empty() ? a.query : db::select_all_from(a.table));
+      return why.empty() ? kGoOn : bad_input(a.sqlite, why);
+    }
+#endif
+    if (a.source == "-") {
+      rows_ = std::make_unique<dbf::TextRows>(stdin, format);
+      return kGoOn;
+    }
+    file_.reset(std::fopen(a.source.c_str(), "rb"));
+    if (!file_) return bad_input(origin(a), "cannot be opened");
+    rows_ = std::make_unique<dbf::TextRows>(file_.get(), format);
     return kGoOn;
   }
-  s.file.reset(std::fopen(a.source.c_str(), "rb"));
-  if (!s.file) return bad_input(a.source, "cannot be opened");
-  s.rows = std::make_unique<dbf::TextRows>(s.file.get(), format);
-  return kGoOn;
-}
+#if defined(UDF_HAVE_SQLITE)
+#define UDF_EITHER(text, sql) (sql_ ? (sql) : (text))
+#else
+#define UDF_EITHER(text, sql) (text)
+#endif
+  [[nodiscard]] const std::vector<std::string>& names() const {
+    return UDF_EITHER(rows_->names(), sql_->names());
+  }
+  bool next(std::vector<std::string>& values) {
+    return UDF_EITHER(rows_->next(values), sql_->next(values));
+  }
+  [[nodiscard]] const std::string& why() const { return UDF_EITHER(rows_->why(), sql_->why()); }
+  // Where the last row began: its line, or its row of the query's.
+  [[nodiscard]] std::string where() const {
+    return UDF_EITHER("line " + std::to_string(rows_->line()),
+                      "row " + std::to_string(sql_->row()));
+  }
+#undef UDF_EITHER
+
+ private:
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
+  std::unique_ptr<dbf::TextRows> rows_;
+#if defined(UDF_HAVE_SQLITE)
+  std::unique_ptr<db::SqliteRows> sql_;
+#endif
+};
 
 // The first pass: each column's type from its values.
 int infer_columns(const Args& a, dbf::TextRows::Format format, const dbf::TextEncoder& encoder,
                   std::vector<Column>& out) {
   Source src;
-  if (const int s = open_source(a, format, src); s != kGoOn) return s;
-  std::vector<dbf::Inference> seen(src.rows->names().size());
+  if (const int s = src.open(a, format); s != kGoOn) return s;
+  std::vector<dbf::Inference> seen(src.names().size());
   std::vector<std::string> values;
   std::string bytes;
-  while (src.rows->next(values)) {
+  while (src.next(values)) {
     seen.resize(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
       bytes.clear();
@@ -161,12 +215,12 @@ int infer_columns(const Args& a, dbf::TextRows::Format format, const dbf::TextEn
       seen[i].see(values[i], bytes.size());
     }
   }
-  if (!src.rows->why().empty()) return bad_input(a.source, src.rows->why());
+  if (!src.why().empty()) return bad_input(origin(a), src.why());
   std::map<std::string, int> taken;
-  for (std::size_t i = 0; i < src.rows->names().size(); ++i) {
-    out.push_back({field_name(src.rows->names()[i], taken), seen[i].type(), src.rows->names()[i]});
+  for (std::size_t i = 0; i < src.names().size(); ++i) {
+    out.push_back({field_name(src.names()[i], taken), seen[i].type(), src.names()[i]});
   }
-  if (out.empty()) return bad_input(a.source, "holds no columns");
+  if (out.empty()) return bad_input(origin(a), "holds no columns");
   return kGoOn;
 }
 
@@ -182,11 +236,11 @@ int choose_dialect(const Args& a, const std::vector<Column>& cols, dbf::WriteDia
   if (!a.dialect.empty()) {
     out = *dbf::dialect_named(a.dialect);
     if (const Column* c = holds(out)) {
-      return bad_input(a.source, "field " + c->name + " is of type " +
-                                     std::string(1, c->type.type) + ", which " + a.dialect +
-                                     " tables do not hold" +
-                                     (c->type.type == 'T' ? " (name it D in --fields)" : "") +
-                                     "; nothing written");
+      return bad_input(origin(a), "field " + c->name + " is of type " +
+                                      std::string(1, c->type.type) + ", which " + a.dialect +
+                                      " tables do not hold" +
+                                      (c->type.type == 'T' ? " (name it D in --fields)" : "") +
+                                      "; nothing written");
     }
     return kGoOn;
   }
@@ -201,7 +255,7 @@ int choose_dialect(const Args& a, const std::vector<Column>& cols, dbf::WriteDia
     }
     return kGoOn;
   }
-  return bad_input(a.source, "no dialect holds every field's type");
+  return bad_input(origin(a), "no dialect holds every field's type");
 }
 
 dbf::Layout layout_of(const std::vector<Column>& cols, dbf::WriteDialect d, uint8_t driver) {
@@ -311,7 +365,7 @@ int write_table(const Args& a, dbf::TextRows::Format format, const std::vector<C
   if (memo) paths.push_back(beside(a.output, fpt ? dbf::kFptExtension : dbf::kDbtExtension));
   if (dbv) paths.push_back(beside(a.output, dbf::kDbvExtension));
   paths.push_back(beside(a.output, dbf::kCpgExtension));
-  const std::vector<std::string> inputs{a.source == "-" ? std::string() : a.source};
+  const std::vector<std::string> inputs{a.source == "-" ? std::string() : a.source, a.sqlite};
   for (const auto& p : paths) {
     if (const std::string why = set.add(p, inputs, a.force); !why.empty()) return bad_input(p, why);
   }
@@ -330,18 +384,17 @@ int write_table(const Args& a, dbf::TextRows::Format format, const std::vector<C
     dbvs = std::make_unique<dbf::DbvWriter>(*dbv_sink);
   }
   Source src;
-  if (const int s = open_source(a, format, src); s != kGoOn) return s;
+  if (const int s = src.open(a, format); s != kGoOn) return s;
   RecordMaker maker(a, cols, l, encoder, memos.get(), dbvs.get());
   std::vector<std::string> values;
   std::vector<uint8_t> rec;
-  while (src.rows->next(values)) {
-    if (const std::string why = maker.make(src.rows->names(), values, rec); !why.empty()) {
-      return bad_input(
-          a.source, "line " + std::to_string(src.rows->line()) + ", " + why + "; nothing written");
+  while (src.next(values)) {
+    if (const std::string why = maker.make(src.names(), values, rec); !why.empty()) {
+      return bad_input(origin(a), src.where() + ", " + why + "; nothing written");
     }
     if (!table.add(rec)) break;
   }
-  if (!src.rows->why().empty()) return bad_input(a.source, src.rows->why() + "; nothing written");
+  if (!src.why().empty()) return bad_input(origin(a), src.why() + "; nothing written");
   Output& cpg = set.at(paths.size() - 1);
   if (!table.finish() || (memos && !memos->finish()) ||
       !cpg.write(dbf::cpg_text(encoder.code_page()) + "\r\n")) {
@@ -364,7 +417,31 @@ dbf::TextRows::Format format_of(const Args& a) {
                                              : dbf::TextRows::Format::Csv;
 }
 
+// The source named once, in one way: kGoOn, or the status after the message.
+int check_source(const Args& a) {
+#if defined(UDF_HAVE_SQLITE)
+  if (a.sqlite.empty() && (!a.query.empty() || !a.table.empty())) {
+    return usage_error("--query and --table name what to read of a --sqlite database", "import");
+  }
+  if (!a.sqlite.empty()) {
+    if (!a.source.empty() || !a.format.empty()) {
+      return usage_error("--sqlite is the source: name no SOURCE file nor --format", "import");
+    }
+    if (a.query.empty() == a.table.empty()) {
+      return usage_error("--sqlite needs one of --query and --table", "import");
+    }
+    return kGoOn;
+  }
+#else
+  if (!a.sqlite.empty() || !a.query.empty() || !a.table.empty()) {
+    return usage_error("this build of udf reads no SQLite databases (--sqlite)", "import");
+  }
+#endif
+  return a.source.empty() ? usage_error("name a SOURCE file, or --sqlite", "import") : kGoOn;
+}
+
 int run_import(const Args& a) {
+  if (const int s = check_source(a); s != kGoOn) return s;
   const auto encoder = dbf::TextEncoder::open(a.encoding);
   if (!encoder) {
     return usage_error("--encoding " + a.encoding +
@@ -380,10 +457,10 @@ int run_import(const Args& a) {
     if (const int s = infer_columns(a, format, *encoder, cols); s != kGoOn) return s;
   } else {
     std::vector<std::string> header;
-    if (format == dbf::TextRows::Format::Csv && a.source != "-") {
+    if (!a.sqlite.empty() || (format == dbf::TextRows::Format::Csv && a.source != "-")) {
       Source src;
-      if (const int s = open_source(a, format, src); s != kGoOn) return s;
-      header = src.rows->names();
+      if (const int s = src.open(a, format); s != kGoOn) return s;
+      header = src.names();
     }
     if (const int s = named_columns(a, header, cols); s != kGoOn) return s;
   }
@@ -394,7 +471,7 @@ int run_import(const Args& a) {
 
 Runner setup(CLI::App& app, CommonOptions&) {
   auto a = std::make_shared<Args>();
-  app.add_option("SOURCE", a->source, "a CSV or JSON Lines file ('-': standard input)")->required();
+  app.add_option("SOURCE", a->source, "a CSV or JSON Lines file ('-': standard input)");
   app.add_option("-o,--output", a->output, "the new table")->type_name("FILE")->required();
   app.add_option("--fields", a->fields, "each field's name and type, in the table's order")
       ->type_name("\"NAME TYPE,...\"");
@@ -407,6 +484,12 @@ Runner setup(CLI::App& app, CommonOptions&) {
   app.add_option("--format", a->format, "the source's format (by its extension: csv unless .jsonl)")
       ->check(CLI::IsMember({"csv", "jsonl"}))
       ->type_name("FORMAT");
+  app.add_option("--sqlite", a->sqlite, "a SQLite database to read (read-only), not a SOURCE file")
+      ->type_name("FILE");
+  app.add_option("--query", a->query, "with --sqlite: the one SELECT whose rows make the table")
+      ->type_name("SQL");
+  app.add_option("--table", a->table, "with --sqlite: the table whose rows make the table")
+      ->type_name("NAME");
   app.add_flag("--force", a->force, "replace an existing table (and its memo and .cpg files)");
   app.add_flag("--lossy", a->lossy, "write characters the code page lacks as '?'");
   return {.run = [a](Job&) { return run_import(*a); }};
@@ -414,7 +497,7 @@ Runner setup(CLI::App& app, CommonOptions&) {
 
 }  // namespace
 
-extern const Command kImportCommand{"import", "Make a table from CSV or JSON Lines", kHelp, 0,
-                                    setup};
+extern const Command kImportCommand{"import", "Make a table from CSV, JSON Lines or SQLite", kHelp,
+                                    0, setup};
 
 }  // namespace udf::host

@@ -10,7 +10,8 @@ from . import _udfdll
 
 def _display(name):
     """A name for messages: text, whatever bytes the path holds."""
-    return os.fsdecode(name).encode("utf-8", "backslashreplace").decode("utf-8")
+    text = os.fsdecode(name)
+    return text if text.isascii() else text.encode("utf-8", "backslashreplace").decode("utf-8")
 
 
 def _seeks(file):

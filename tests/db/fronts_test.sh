@@ -52,6 +52,15 @@ sqlite;;CREATE TABLE t (  n INTEGER,  l INTEGER,  d TEXT,  t TEXT,  w);12|1|'202
 sqlite kept;--invalid text;CREATE TABLE t (  n TEXT,  l TEXT,  d TEXT,  t TEXT,  w TEXT);'12'|'true'|'2024-03-15'|'ab'|'12345678901234567890.12'|text/'Ann'|'.'|'20241399'|''|'1.5'|text/;kept
 END
 
+# Zeros that end a fraction are no digits a REAL lacks: those numbers are
+# REAL; one of more digits than a REAL holds keeps its text.
+python3 "$here/make_table.py" "$tmp/z.dbf" 'W:N:23:15' '1825.000000000000000' \
+  '1.442000000000000' '12298.490183557099954'
+rm -f "$tmp/z.db"
+"$udf" export "$tmp/z.dbf" -o "$tmp/z.db" 2> "$tmp/err" || fail "zeros: $(cat "$tmp/err")"
+expect "zeros: values" "1825.0|real/1.442|real/'12298.490183557099954'|text/" \
+  "$(sqlite3 -separator '|' "$tmp/z.db" "SELECT quote(w), typeof(w) FROM z" | tr '\n' '/')"
+
 # --strict: the first such value is an error naming record and column, and
 # no file is written.
 for format in csv jsonl sqlite; do

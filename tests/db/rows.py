@@ -115,8 +115,10 @@ def pgsql(state, udf, table, deleted, direct=False):
     # Heap order is the order of the COPY: a new table, one load.
     select = ", ".join(f'upper(encode("{n}", \'hex\')) AS "{n}"' if t == "bytea" else f'"{n}"'
                        for n, t in found)
-    rows = subprocess.run(psql + ["-At", "-c", f"SELECT row_to_json(r) FROM (SELECT {select} "
-                                  "FROM t) r"], check=True, capture_output=True).stdout
+    # A field may be named r: the row's alias is a name no field has.
+    rows = subprocess.run(psql + ["-At", "-c", f"SELECT row_to_json(_udf_row) FROM (SELECT "
+                                  f"{select} FROM t) _udf_row"],
+                          check=True, capture_output=True).stdout
     sys.stdout.buffer.write(rows)
 
 
@@ -124,21 +126,31 @@ def sqlite(tmp, udf, table, deleted):
     path = os.path.join(tmp, "rows.db")
     if os.path.exists(path):
         os.remove(path)
+    fields = fields_of(table)
+    # A SQLite table needs a column: a table of no fields takes the record
+    # number, left out of the rows printed.
+    recno = [] if fields else ["--recno"]
     subprocess.run([udf, "export", table, "--format", "sqlite", "-o", path, "--keep-case",
-                    "--table", "t", "--deleted", deleted], check=True, capture_output=True)
+                    "--table", "t", "--deleted", deleted] + recno, check=True, capture_output=True)
     db = sqlite3.connect(path)
-    found = [(row[1], row[2]) for row in db.execute("PRAGMA table_info(t)")]
+    found = [(row[1], row[2]) for row in db.execute("PRAGMA table_info(t)")][len(recno):]
     check_types(table, found, expected_sqlite)
-    logical = {f.name for f in fields_of(table) if f.type == "L"}
-    for row in db.execute("SELECT * FROM t ORDER BY rowid"):
-        out = {}
+    logical = {f.name for f in fields if f.type == "L"}
+    numbers = {f.name for f in fields if f.type in "NF"}
+    columns = ", ".join(f'"{n}"' for n, _ in found) or "1"
+    for row in db.execute(f"SELECT {columns} FROM t ORDER BY rowid"):
+        out = []
         for (name, _), v in zip(found, row):
             if isinstance(v, bytes):
-                v = v.hex().upper()
+                v = json.dumps(v.hex().upper())
             elif name in logical and v is not None:
-                v = bool(v)
-            out[name] = v
-        print(json.dumps(out))
+                v = json.dumps(bool(v))
+            elif name in numbers and isinstance(v, str):
+                v = str(decimal.Decimal(v))  # a number past REAL, kept as its text
+            else:
+                v = json.dumps(v)
+            out.append(json.dumps(name) + ": " + v)
+        print("{" + ", ".join(out) + "}")
 
 
 def json_value(v):

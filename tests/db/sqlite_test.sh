@@ -144,15 +144,8 @@ fi
 
 # A run ended by a signal leaves no file: neither the database nor the
 # one it is written into while private.
-PYTHONDONTWRITEBYTECODE=1 python3 - "$(dirname "$0")" "$tmp/big.dbf" << 'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-from make_table import header
-n = 2_000_000
-with open(sys.argv[2], "wb") as f:
-    f.write(header([("NAME", "C", 40, 0), ("QTY", "N", 10, 0)], n))
-    f.write((b" " + b"x" * 40 + b"1234567".rjust(10)) * n + b"\x1a")
-PY
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 -c \
+  "import sys, make_table; make_table.repeated(sys.argv[1], 2_000_000)" "$tmp/big.dbf"
 set -m  # so that a run in the background does not start with SIGINT ignored
 for sig in INT TERM HUP; do
   mkdir "$tmp/d"
@@ -167,7 +160,7 @@ for sig in INT TERM HUP; do
   wait "$pid"
   status=$?
   [ "$status" -gt 128 ] || fail "SIG$sig: status $status, not ended by the signal"
-  expect "files left after SIG$sig" "" "$(ls -A "$tmp/d")"
+  expect "files left after SIG$sig" "" "$(find "$tmp/d" -mindepth 1 -printf '%f ')"
   rm -r "$tmp/d"
 done
 set +m

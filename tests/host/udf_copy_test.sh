@@ -166,17 +166,6 @@ for opts in "--encoding 1252 --dates BORN,DIED --dbv NOTES" "--pack"; do
   done
 done
 
-# refused STATUS TEXT ARGS...: the status, the message, and no file made.
-refused() {
-  local want_status=$1 text=$2
-  shift 2
-  label="$*"
-  rm -rf "$tmp/r" && mkdir "$tmp/r"
-  run "$@"
-  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status"
-  grep -qF -- "$text" "$tmp/err" || bad "stderr: $(cat "$tmp/err")"
-  [ -z "$(ls -A "$tmp/r")" ] || bad "left $(ls -A "$tmp/r")"
-}
 refused 1 "standard output cannot hold a table" copy "$f/people.dbf" -o -
 refused 2 "--output is required" copy "$f/people.dbf"
 refused 1 "is an input of this command" copy "$f/people.dbf" -o "$f/people.dbf" --force

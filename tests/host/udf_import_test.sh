@@ -11,16 +11,6 @@ fail=0
 # shellcheck source=udf_expect.sh
 . "$(dirname "$0")/udf_expect.sh"
 
-# fields TABLE: "NAME TYPE WIDTH DEC" lines of udf struct.
-fields() {
-  "${udf[@]}" struct "$1" | awk 'listing && NF { print $1, $2, $3, $4 } /^Field +Type/ { listing = 1 }'
-}
-# is WANT GOT: the label's check.
-is() { [ "$1" = "$2" ] || bad "expected:
-$1
-got:
-$2"; }
-
 long=$(printf 'x%.0s' $(seq 300))
 printf 'ID,PRICE,BORN,SEEN,OK,NAME,NOTE\n1,12,2024-03-15,2024-03-15T10:20:30,true,Ada,short\n-20,3.25,2024-02-30,,false,"M\xc3\xbcller, J",%s\n300,,,2000-01-01 00:00:00,,,\n' \
   "$long" >"$tmp/p.csv"
@@ -86,17 +76,6 @@ printf 'A,B\nx,1\n' | "${udf[@]}" import - -o "$tmp/s.dbf" --fields "B N(3),A C(
 is "B,A
 1,x" "$("${udf[@]}" export "$tmp/s.dbf" | tr -d '\r')"
 
-# refused STATUS TEXT ARGS...: the status, the message, no table made.
-refused() {
-  local want_status=$1 text=$2
-  shift 2
-  label="$*"
-  rm -rf "$tmp/r" && mkdir "$tmp/r"
-  run "$@"
-  [ "$status" -eq "$want_status" ] || bad "status $status, expected $want_status"
-  grep -qF -- "$text" "$tmp/err" || bad "stderr: $(cat "$tmp/err")"
-  [ -z "$(ls -A "$tmp/r")" ] || bad "left $(ls -A "$tmp/r")"
-}
 refused 1 "exists; --force replaces it" import "$tmp/q.csv" -o "$tmp/p.dbf"
 refused 1 "line 4, field NAME: the value does not fit the field's width" \
   import "$tmp/q.csv" -o "$tmp/r/x.dbf" --fields "NAME C(3)"
