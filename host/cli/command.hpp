@@ -25,6 +25,7 @@ enum Need : unsigned {
   kNeedLibrary = 1U << 1,  // UDF-DLL loaded
   kNeedOutput = 1U << 2,   // -o FILE opened, never over an input; put in place when the run gives 0
   kNeedWholeRecords = 1U << 3,  // it reads whole records: one warning when the file ends inside one
+  kNeedTables = 1U << 4,        // TABLE... may be several tables or folders: run once for each
 };
 
 // Options every command may take the same way; the driver reads them.
@@ -33,6 +34,8 @@ struct CommonOptions {
   uint64_t max_result_mib = 0;  // 0: the default
   std::vector<std::string> drives;
   std::string table;                // kNeedTable
+  std::vector<std::string> tables;  // kNeedTables: the TABLE operands as given
+  std::string tables_from;          // kNeedTables: a file naming more, one a line
   std::vector<std::string> fields;  // kNeedTable: FIELD operands, resolved as the table opens
   std::string output;               // kNeedOutput: "" or "-" for standard output
 };
@@ -51,11 +54,16 @@ struct Job {
 // A step of a command's run: kGoOn to go on (the checks), else the exit status.
 using Step = std::function<int(Job&)>;
 
+// For one of several tables: the table's SQL name, and the output, which
+// it may set to a file of the table's own; "" or why it is refused.
+using ForTable = std::function<std::string(const std::string& name, std::string& output)>;
+
 // A command's run, bound to its parsed options.
 struct Runner {
-  Step check = nullptr;    // once the table is open, before the library is loaded
-  Step prepare = nullptr;  // once the library is loaded, before the output opens
-  Step run = nullptr;      // the command itself: the exit status
+  Step check = nullptr;          // once the table is open, before the library is loaded
+  Step prepare = nullptr;        // once the library is loaded, before the output opens
+  Step run = nullptr;            // the command itself: the exit status
+  ForTable for_table = nullptr;  // kNeedTables: set before each table's run
 };
 
 struct Command {

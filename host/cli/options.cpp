@@ -32,6 +32,12 @@ void add_table_operand(CLI::App& app, CommonOptions& common) {
   app.add_option("TABLE", common.table, "the DBF table")->required();
 }
 
+void add_tables_operand(CLI::App& app, CommonOptions& common) {
+  app.add_option("TABLE", common.tables, "DBF tables, or folders of them");
+  app.add_option("--tables-from", common.tables_from, "then the tables this file names, one a line")
+      ->type_name("FILE");
+}
+
 void add_field_operands(CLI::App& app, CommonOptions& common, std::string_view what) {
   app.add_option("FIELD", common.fields, std::string(what))->required();
 }

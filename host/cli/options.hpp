@@ -21,6 +21,8 @@ void add_max_result_option(CLI::App& app, CommonOptions& common);
 void add_drive_option(CLI::App& app, CommonOptions& common);
 // TABLE, which the driver opens (kNeedTable).
 void add_table_operand(CLI::App& app, CommonOptions& common);
+// TABLE... and --tables-from FILE: tables, folders of them, a list of them.
+void add_tables_operand(CLI::App& app, CommonOptions& common);
 // FIELD operands, which the driver resolves as the table opens: any number
 // of them, or just one (also kept in `one`).
 void add_field_operands(CLI::App& app, CommonOptions& common, std::string_view what);

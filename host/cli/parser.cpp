@@ -5,6 +5,7 @@
 
 #include "host/cli/command.hpp"
 #include "host/cli/driver.hpp"
+#include "host/cli/many.hpp"
 #include "host/common/ascii.hpp"
 #include "host/common/messages.hpp"
 #include "host/common/status.hpp"
@@ -108,6 +109,61 @@ void configure(CLI::App& app) {
   app.get_formatter()->column_width(28);
 }
 
+// The parser of every command, the runners its setups gave.
+struct Parser {
+  CLI::App app{"udf - use UDF-DLL's functions on DBF tables and DBV memo files", "udf"};
+  std::vector<std::pair<CLI::App*, Runner>> runners;
+
+  Parser(std::span<const Command* const> commands, CommonOptions& common) {
+    configure(app);
+    for (const Command* c : commands) {
+      CLI::App* sub = app.add_subcommand(std::string(c->name), std::string(c->summary));
+      sub->footer(std::string(c->help));
+      runners.emplace_back(sub, c->setup(*sub, common));
+    }
+  }
+  // The chosen command's index, or -1 for none; throws CLI's errors.
+  std::ptrdiff_t parse(const std::vector<std::string>& args) {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+    const auto chosen = std::find_if(runners.begin(), runners.end(),
+                                     [](const auto& r) { return r.first->parsed(); });
+    return chosen == runners.end() ? -1 : chosen - runners.begin();
+  }
+};
+
+// TABLE... as one table, as today, or each of several with options of its own.
+int drive_tables(const Command& command, std::span<const Command* const> commands,
+                 const std::vector<std::string>& args, Context& ctx, CommonOptions& common,
+                 const Runner& runner) {
+  std::vector<std::string> tables;
+  if (const std::string why = expand_tables(common.tables, common.tables_from, tables);
+      !why.empty()) {
+    error_line("udf: " + why);
+    return kExitBadInput;
+  }
+  if (tables.empty()) return usage_error("TABLE is required", command.name);
+  if (tables.size() == 1 && tables == common.tables) {
+    common.table = tables.front();
+    return drive(command, runner, ctx, common);
+  }
+  std::string output = common.output;
+  if (const std::string why = runner.for_table(table_names(tables).front(), output); !why.empty()) {
+    return usage_error(why, command.name);
+  }
+  return run_tables(tables, [&](const std::string& table, const std::string& name) {
+    CommonOptions fresh;
+    Parser parser(commands, fresh);
+    const auto at = static_cast<std::size_t>(parser.parse(args));
+    const Runner& own = parser.runners[at].second;
+    fresh.table = table;
+    if (const std::string why = own.for_table(name, fresh.output); !why.empty()) {
+      return bad_input(table, why);
+    }
+    return drive(command, own, ctx, fresh);
+  });
+}
+
 }  // namespace
 
 int run_command_line(Context& ctx, std::span<const Command* const> commands,
@@ -116,35 +172,29 @@ int run_command_line(Context& ctx, std::span<const Command* const> commands,
     if (const int status = unknown_command(args.front(), commands); status != kGoOn) return status;
     if (const int status = option_before_command(args, commands); status != kGoOn) return status;
   }
-  CLI::App app{"udf - use UDF-DLL's functions on DBF tables and DBV memo files", "udf"};
-  configure(app);
   CommonOptions common;
-  std::vector<std::pair<CLI::App*, Runner>> runners;
-  for (const Command* c : commands) {
-    CLI::App* sub = app.add_subcommand(std::string(c->name), std::string(c->summary));
-    sub->footer(std::string(c->help));
-    runners.emplace_back(sub, c->setup(*sub, common));
-  }
+  Parser parser(commands, common);
+  std::ptrdiff_t chosen = -1;
   try {
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    app.parse(reversed);
+    chosen = parser.parse(args);
   } catch (const CLI::Success& e) {
-    return app.exit(e);
+    return parser.app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return parse_failure(e, app);
+    return parse_failure(e, parser.app);
   }
-  const auto chosen =
-      std::find_if(runners.begin(), runners.end(), [](const auto& r) { return r.first->parsed(); });
-  if (chosen == runners.end()) return usage_error("a COMMAND is needed", "");
+  if (chosen < 0) return usage_error("a COMMAND is needed", "");
+  const auto& [sub, runner] = parser.runners[static_cast<std::size_t>(chosen)];
   if (!common.lib.empty()) ctx.lib = common.lib;
   if (common.max_result_mib != 0) ctx.max_result = common.max_result_mib << 20;
   for (const auto& d : common.drives) {
     if (!map_drive(d)) {
-      return usage_error("--drive takes X=DIR, e.g. --drive C=/srv/dbf", chosen->first->get_name());
+      return usage_error("--drive takes X=DIR, e.g. --drive C=/srv/dbf", sub->get_name());
     }
   }
-  const Command& command = *commands[static_cast<std::size_t>(chosen - runners.begin())];
-  return drive(command, chosen->second, ctx, common);
+  const Command& command = *commands[static_cast<std::size_t>(chosen)];
+  if (command.needs & kNeedTables)
+    return drive_tables(command, commands, args, ctx, common, runner);
+  return drive(command, runner, ctx, common);
 }
 
 }  // namespace udf::host

@@ -112,6 +112,15 @@ MYSQL_UNIX_PORT for this machine) loads the same through libmariadb, in
 utf8mb4; --no-create checks the table's columns first. A password in the
 URL is refused: the [client] group of ~/.my.cnf or MYSQL_PWD give it.
 
+Several tables, a folder (its .dbf files) or --tables-from FILE (one a
+line) are exported in one run, each named after its file in lower case
+(--table-prefix first; --table is refused), a name met before in another
+case with _2; each memo file beside its table. Databases take them all,
+each in its own transaction; pgsql and mysql write one script to standard
+output; csv, jsonl and json need -o DIR, a file per table there. A table
+that fails is named with its reason and the others go on; the last line
+sums up, and the status is 1 when any failed.
+
 Examples:
   udf export tests/fixtures/table_cp850.dbf
   udf export tests/fixtures/table_vfp.dbf --format jsonl --deleted all --recno --flag
@@ -120,7 +129,8 @@ Examples:
   udf export tests/fixtures/table_cp1251.dbf --format json --from 2 --to 3 -o cities.json
   udf export tests/fixtures/table_vfp.dbf --format pgsql --recno --drop -o vfp.sql
   udf export tests/fixtures/table_cp850.dbf --format sqlite -o tables.db --table people
-  udf export tests/fixtures/table_cp850.dbf --format mysql --drop -o cp850.sql)";
+  udf export tests/fixtures/table_cp850.dbf --format mysql --drop -o cp850.sql
+  udf export tests/fixtures/table_cp850.dbf tests/fixtures/people.dbf -o many.db)";
 
 // The columns of an export: the plan (names and types), and a value source
 // for each planned column with what the sources read through.
@@ -394,9 +404,40 @@ int run(const Job& job, const Args& a) {
   return kExitOk;
 }
 
+// One of several tables: named after its file (after --table-prefix); a
+// file format writes it to a file of its own in the -o folder, a script
+// format one transaction after another on standard output.
+std::string for_table(Args& a, const std::string& prefix, const std::string& name,
+                      std::string& output) {
+  if (!a.sql.table.empty()) {
+    return "--table names one table, and several are given: --table-prefix puts a word "
+           "before each file's name";
+  }
+  std::string format = a.format;
+  if (choose_format(format, output, a.sql) != kGoOn) return take_last_reason();
+  if (format == "pgsql" || format == "mysql") {
+    const bool file = output.find("://") == std::string::npos && a.sql.conninfo.empty();
+    if (!output.empty() && output != "-" && file) {
+      return "a script of several tables goes to standard output: leave -o out";
+    }
+  } else if (format != "sqlite") {
+    std::error_code ec;
+    if (output.empty() || output == "-" || !std::filesystem::is_directory(output, ec)) {
+      return "--format " + format + " writes a file per table: -o DIR names a folder for them";
+    }
+    output = (std::filesystem::path(output) / (name + "." + format)).string();
+    return {};
+  }
+  a.sql.table = prefix + name;
+  return {};
+}
+
 Runner setup(CLI::App& app, CommonOptions& common) {
   auto a = std::make_shared<Args>();
-  add_table_operand(app, common);
+  auto prefix = std::make_shared<std::string>();
+  add_tables_operand(app, common);
+  app.add_option("--table-prefix", *prefix, "several tables: this word before each one's name")
+      ->type_name("WORD");
   add_output_option(app, common);
   app.add_option("--format", a->format,
                  "csv (the default), jsonl, json, pgsql, sqlite or mysql; a database -o or --db "
@@ -427,12 +468,16 @@ Runner setup(CLI::App& app, CommonOptions& common) {
   add_drive_option(app, common);
   add_lib_option(app, common);
   return {.check = [a, &common](Job& job) { return check(job, *a, common.output); },
-          .run = [a](Job& job) { return run(job, *a); }};
+          .run = [a](Job& job) { return run(job, *a); },
+          .for_table = [a, prefix](
+                           const std::string& name,
+                           std::string& output) { return for_table(*a, *prefix, name, output); }};
 }
 
 }  // namespace
 
 extern const Command kExportCommand{"export", "Write every record, each field by its type", kHelp,
-                                    kNeedTable | kNeedWholeRecords | kNeedOutput, setup};
+                                    kNeedTable | kNeedWholeRecords | kNeedOutput | kNeedTables,
+                                    setup};
 
 }  // namespace udf::host

@@ -1,6 +1,7 @@
 #include "host/common/messages.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "host/common/status.hpp"
 
@@ -54,12 +55,23 @@ void error_line(std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+namespace {
+std::string& last() {
+  static std::string why;
+  return why;
+}
+}  // namespace
+
+std::string take_last_reason() { return std::exchange(last(), {}); }
+
 int bad_input(std::string_view file, std::string_view what) {
+  last() = what;
   error_line("udf: " + std::string(file) + ": " + std::string(what));
   return kExitBadInput;
 }
 
 int usage_error(std::string_view message, std::string_view command) {
+  last() = message;
   error_line("udf: " + std::string(message) + "\nTry 'udf " + std::string(command) +
              (command.empty() ? "" : " ") + "--help' for more.");
   return kExitUsage;

@@ -21,4 +21,8 @@ int bad_input(std::string_view file, std::string_view what);
 // "udf: MESSAGE" and where to read more; returns kExitUsage.
 int usage_error(std::string_view message, std::string_view command);
 
+// What the last bad_input or usage_error said, forgotten once taken: for
+// a summary of several runs.
+std::string take_last_reason();
+
 }  // namespace udf::host
