@@ -53,7 +53,8 @@ has "all loaded" "udf: 2 tables loaded, 0 refused"
 # A file per table for the text formats, in the -o folder.
 mkdir "$tmp/csv"
 run 0 export "$dir/table_cp850.dbf" "$dir/people.dbf" --format jsonl -o "$tmp/csv"
-expect "files" "people.jsonl table_cp850.jsonl" "$(ls "$tmp/csv" | xargs)"
+expect "files" "people.jsonl table_cp850.jsonl" \
+  "$(find "$tmp/csv" -mindepth 1 -printf '%P\n' | sort | xargs)"
 "$udf" export "$dir/people.dbf" --format jsonl > "$tmp/one.jsonl" 2> /dev/null
 cmp -s "$tmp/one.jsonl" "$tmp/csv/people.jsonl" || fail "a table's file differs from its own export"
 
