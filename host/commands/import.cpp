@@ -107,17 +107,17 @@ std::string field_name(std::string_view column, std::map<std::string, int>& take
 }
 
 // "A C(4),B N(8,2)" at its commas outside parentheses.
-std::vector<std::string_view> split_fields(std::string_view spec) {
+std::vector<std::string_view> split_fields(std::string_view list) {
   std::vector<std::string_view> out;
   int depth = 0;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= spec.size(); ++i) {
-    if (i == spec.size() || (spec[i] == ',' && depth == 0)) {
-      if (i > start) out.push_back(spec.substr(start, i - start));
+  for (std::size_t i = 0; i <= list.size(); ++i) {
+    if (i == list.size() || (list[i] == ',' && depth == 0)) {
+      if (i > start) out.push_back(list.substr(start, i - start));
       start = i + 1;
-    } else if (spec[i] == '(') {
+    } else if (list[i] == '(') {
       ++depth;
-    } else if (spec[i] == ')') {
+    } else if (list[i] == ')') {
       --depth;
     }
   }

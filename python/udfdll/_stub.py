@@ -1,8 +1,9 @@
 """Writes the package's stub (__init__.pyi) from the options' one list:
 python3 _stub.py OUT. Run by the build; nothing imports it."""
-import importlib.util
 import os
+import runpy
 import sys
+import types
 
 _HEAD = '''# Made by the build from udfdll/_options.py.
 import os
@@ -52,9 +53,7 @@ def stub(options):
 
 if __name__ == "__main__":
     here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "_options.py")
-    spec = importlib.util.spec_from_file_location("_options", here)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = types.SimpleNamespace(**runpy.run_path(here))
     with open(sys.argv[1] + ".new", "w", encoding="utf-8") as f:
         f.write(stub(module))
     os.replace(sys.argv[1] + ".new", sys.argv[1])
